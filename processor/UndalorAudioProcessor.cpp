@@ -1,0 +1,212 @@
+#include "processor/UndalorAudioProcessor.h"
+
+#include "processor/ParameterIDs.h"
+#include "processor/StateStreamValidator.h"
+#include "processor/TremoloLaw.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr float volumeMaximum = 3.1622777f; // +10 dB
+
+    std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char* name,
+                                                          float minimum, float maximum, float defaultValue)
+    {
+        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name,
+                                                            juce::NormalisableRange<float> (minimum, maximum),
+                                                            defaultValue);
+    }
+
+    std::unique_ptr<juce::AudioParameterBool> makeSwitch (const char* id, const char* name)
+    {
+        return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, false);
+    }
+
+    bool isOn (const std::atomic<float>* value) noexcept { return value->load() != 0.0f; }
+    double read (const std::atomic<float>* value) noexcept { return (double) value->load(); }
+}
+
+UndalorAudioProcessor::UndalorAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      morvessa::MenuAudioProcessor ("Undalor By Morvessa", "undalor", &parameters),
+      parameters (*this, nullptr, juce::Identifier ("UndalorPreset"), createParameterLayout())
+{
+    auto rawValue = [this] (const char* id) { return parameters.getRawParameterValue (id); };
+    raw = { rawValue (ParameterIDs::rate1),   rawValue (ParameterIDs::rate2),
+            rawValue (ParameterIDs::depth1),  rawValue (ParameterIDs::depth2),
+            rawValue (ParameterIDs::volume1), rawValue (ParameterIDs::volume2),
+            rawValue (ParameterIDs::pan1),    rawValue (ParameterIDs::pan2),
+            rawValue (ParameterIDs::sync1),   rawValue (ParameterIDs::sync2),
+            rawValue (ParameterIDs::link),    rawValue (ParameterIDs::bypass) };
+    rate1Parameter = parameters.getParameter (ParameterIDs::rate1);
+    rate2Parameter = parameters.getParameter (ParameterIDs::rate2);
+
+    phaseIncrement1 = 0.0;
+    phaseIncrement2 = 0.0;
+    sampleCounter = 0;
+}
+
+UndalorAudioProcessor::~UndalorAudioProcessor() = default;
+
+juce::AudioProcessorValueTreeState::ParameterLayout UndalorAudioProcessor::createParameterLayout()
+{
+    namespace id = ParameterIDs;
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (makeFloat (id::rate1,   "Speed 1",  69.0f, 160.0f, 120.0f),
+                makeFloat (id::rate2,   "Speed 2",  19.0f,  90.0f,  60.0f),
+                makeFloat (id::depth1,  "Depth 1",   0.0f,   1.0f,   0.5f),
+                makeFloat (id::depth2,  "Depth 2",   0.0f,   1.0f,   0.5f),
+                makeFloat (id::volume1, "Volume 1",  0.0f, volumeMaximum, 1.0f),
+                makeFloat (id::volume2, "Volume 2",  0.0f, volumeMaximum, 1.0f),
+                makeFloat (id::pan1,    "Pan 1",   -10.0f,  10.0f, -10.0f),
+                makeFloat (id::pan2,    "Pan 2",   -10.0f,  10.0f,  10.0f),
+                makeSwitch (id::sync1,  "Sync 1"),
+                makeSwitch (id::sync2,  "Sync 2"),
+                makeSwitch (id::link,   "Link"),
+                makeSwitch (id::bypass, "Bypass"));
+    return layout;
+}
+
+const juce::String UndalorAudioProcessor::getName() const { return "Undalor"; }
+
+void UndalorAudioProcessor::prepareToPlay (double newSampleRate, int)
+{
+    // A rate below 1 Hz would make every increment infinite: keep the last usable one.
+    if (newSampleRate >= 1.0)
+        sampleRate = (int) newSampleRate;
+}
+
+void UndalorAudioProcessor::releaseResources() {}
+
+void UndalorAudioProcessor::followHostTempo (juce::RangedAudioParameter& rate, double tempo)
+{
+    const auto current = (double) rate.convertFrom0to1 (rate.getValue());
+    if (std::trunc (current) == std::trunc (tempo))
+        return;
+
+    // Written through the parameter, not the state tree: the parameter state copies it into the
+    // tree on the message thread, the host hears of it, and the raw value the block reads next
+    // already holds it.
+    rate.setValueNotifyingHost (rate.convertTo0to1 ((float) tempo));
+}
+
+void UndalorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto numInputs = getTotalNumInputChannels();
+    const auto numOutputs = getTotalNumOutputChannels();
+    const auto numSamples = buffer.getNumSamples();
+
+    for (auto c = numInputs; c < numOutputs; ++c)
+        buffer.clear (c, 0, numSamples);
+
+    double tempo = 120.0;
+    if (auto* hostPlayHead = getPlayHead())
+        if (const auto position = hostPlayHead->getPosition())
+            if (const auto bpm = position->getBpm())
+                tempo = *bpm;
+
+    if (isOn (raw.sync1))
+        followHostTempo (*rate1Parameter, tempo);
+    if (isOn (raw.sync2))
+        followHostTempo (*rate2Parameter, tempo);
+
+    const bool linked = isOn (raw.link);
+    const auto increment1 = TremoloLaw::phaseIncrementFor (read (raw.rate1), sampleRate);
+    const auto increment2 = linked ? increment1 : TremoloLaw::phaseIncrementFor (read (raw.rate2), sampleRate);
+
+    sampleCounter = (int) ((uint32_t) sampleCounter + (uint32_t) numSamples);
+
+    if (linked)
+        phase2 = phase1;
+
+    // The oscillators keep time while the effect is off.
+    if (isOn (raw.bypass) || (read (raw.depth1) == 0.0 && read (raw.depth2) == 0.0))
+    {
+        phase1 = TremoloLaw::advancePhase (phase1, increment1, numSamples);
+        phase2 = linked ? phase1 : TremoloLaw::advancePhase (phase2, increment2, numSamples);
+        return;
+    }
+
+    phaseIncrement1 = increment1;
+    phaseIncrement2 = increment2;
+
+    const TremoloLaw::Unit unit1 { read (raw.depth1), read (raw.volume1), read (raw.pan1), increment1 };
+    const TremoloLaw::Unit unit2 = linked ? unit1
+                                          : TremoloLaw::Unit { read (raw.depth2), read (raw.volume2),
+                                                               read (raw.pan2), increment2 };
+
+    TremoloLaw::process (buffer.getArrayOfWritePointers(), juce::jmin (numInputs, buffer.getNumChannels()),
+                         numSamples, unit1, unit2, phase1, phase2);
+}
+
+bool UndalorAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+    return layouts.getMainInputChannelSet() == output;
+}
+
+double UndalorAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool UndalorAudioProcessor::acceptsMidi() const { return false; }
+bool UndalorAudioProcessor::producesMidi() const { return false; }
+bool UndalorAudioProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* UndalorAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool UndalorAudioProcessor::hasEditor() const { return true; }
+
+int UndalorAudioProcessor::getNumPrograms() { return 1; }
+int UndalorAudioProcessor::getCurrentProgram() { return 0; }
+void UndalorAudioProcessor::setCurrentProgram (int) {}
+const juce::String UndalorAudioProcessor::getProgramName (int) { return "Undalor"; }
+void UndalorAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void UndalorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::MemoryOutputStream stream (destData, false);
+    parameters.copyState().writeToStream (stream);
+}
+
+void UndalorAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+    {
+        setStateFromXml (*xml);
+    }
+    else if (sizeInBytes > 0 && StateStreamValidator::isSafeToRead (data, (size_t) sizeInBytes))
+    {
+        juce::MemoryInputStream stream (data, (size_t) sizeInBytes, true);
+        const auto tree = juce::ValueTree::readFromStream (stream);
+
+        // A block without a readable tree (empty, or an empty type) leaves the state alone.
+        if (tree.isValid())
+            parameters.replaceState (tree);
+    }
+
+    stateWasRestored();
+}
+
+void UndalorAudioProcessor::setStateFromXml (const juce::XmlElement& xml)
+{
+    for (int i = 0; i < xml.getNumAttributes(); ++i)
+    {
+        const auto name = xml.getAttributeName (i);
+        parameters.getParameterAsValue (name).setValue (xml.getDoubleAttribute (name));
+    }
+}
+
+juce::AudioProcessorValueTreeState& UndalorAudioProcessor::getValueTreeState() { return parameters; }
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new UndalorAudioProcessor();
+}
