@@ -23,7 +23,13 @@ public:
     virtual juce::File getCommonDataFolder();
     virtual juce::File getUserPresetFolder();
 
-    // Tells the preset store's users that a saved state has just been applied.
+    // Makes the instance's preset store over the product's folders (a store held before goes).
+    // The product calls it from its constructor's body, once its parameter tree exists, so
+    // that the folder operations reach its overrides.
+    void createPresetManager();
+
+    // Tells the preset store's users that a saved state has just been applied; the last step of
+    // every setStateInformation, on whatever thread the host calls it.
     void stateWasRestored();
 
     std::unique_ptr<PresetManager> presetManager;

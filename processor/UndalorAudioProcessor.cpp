@@ -1,6 +1,8 @@
 #include "processor/UndalorAudioProcessor.h"
 
+#include "presets/PresetManager.h"
 #include "processor/ParameterIDs.h"
+#include "processor/ShellFolder.h"
 #include "processor/StateStreamValidator.h"
 #include "processor/TremoloLaw.h"
 
@@ -43,6 +45,13 @@ UndalorAudioProcessor::UndalorAudioProcessor()
             rawValue (ParameterIDs::link),    rawValue (ParameterIDs::bypass) };
     rate1Parameter = parameters.getParameter (ParameterIDs::rate1);
     rate2Parameter = parameters.getParameter (ParameterIDs::rate2);
+
+    // The slots take the state before the initial preset loads, so A/B starts from the defaults.
+    createPresetManager();
+    presetManager->copyStateToBothSlots();
+    presetManager->bypassParameterID = ParameterIDs::bypass;
+    presetManager->selectInitialPreset();
+    presetManager->versionTextPosition = { 357, 62 };
 
     phaseIncrement1 = 0.0;
     phaseIncrement2 = 0.0;
@@ -205,6 +214,22 @@ void UndalorAudioProcessor::setStateFromXml (const juce::XmlElement& xml)
 }
 
 juce::AudioProcessorValueTreeState& UndalorAudioProcessor::getValueTreeState() { return parameters; }
+
+// A failed lookup is not fatal: the store works with whatever path the child names make of an
+// empty folder.
+juce::File UndalorAudioProcessor::getCommonDataFolder()
+{
+    juce::File base;
+    ShellFolder::lookUp (ShellFolder::commonApplicationData, base);
+    return base.getChildFile ("Morvessa").getChildFile ("Undalor Rack");
+}
+
+juce::File UndalorAudioProcessor::getUserPresetFolder()
+{
+    juce::File base;
+    ShellFolder::lookUp (ShellFolder::userApplicationData, base);
+    return base.getChildFile ("Morvessa").getChildFile ("Undalor Rack").getChildFile ("Presets").getChildFile ("User");
+}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

@@ -37,6 +37,8 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     juce::AudioProcessorValueTreeState& getValueTreeState() override;
+    juce::File getCommonDataFolder() override;
+    juce::File getUserPresetFolder() override;
 
     // Running state of the oscillators, visible for tests.
     double phaseIncrement1 = 0.0;

@@ -1,0 +1,210 @@
+#include "presets/PresetManager.h"
+
+#include "presets/PresetComparator.h"
+#include "presets/PresetIndexIDs.h"
+
+#include <filesystem>
+#include <set>
+
+namespace
+{
+    namespace ids = PresetIndexIDs;
+
+    using FolderKey = std::filesystem::path::string_type;
+
+    // Two paths that reach the same folder through links give the same key.
+    FolderKey folderKey (const juce::File& folder)
+    {
+       #if JUCE_WINDOWS
+        const std::filesystem::path path (folder.getFullPathName().toWideCharPointer());
+       #else
+        const std::filesystem::path path (folder.getFullPathName().toStdString());
+       #endif
+        std::error_code error;
+        const auto canonical = std::filesystem::canonical (path, error);
+        return error ? path.native() : canonical.native();
+    }
+
+    // Scans one folder unless an earlier step of the same scan already did: a link back to an
+    // ancestor would otherwise make the scan endless. Answers an invalid tree for such a folder.
+    juce::ValueTree scanFolderOnce (const juce::File& folder, std::set<FolderKey>& visited)
+    {
+        if (! visited.insert (folderKey (folder)).second)
+            return {};
+
+        juce::StringArray folderPaths, presetPaths;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*",
+                                                                juce::File::findFilesAndDirectories))
+        {
+            const auto& file = entry.getFile();
+
+            if (entry.isDirectory())
+                folderPaths.add (file.getFullPathName());
+            else if (file.hasFileExtension ("preset"))
+                presetPaths.add (file.getFullPathName());
+        }
+
+        folderPaths.sortNatural();
+        presetPaths.sortNatural();
+
+        juce::ValueTree node (ids::presets);
+        node.setProperty (ids::name, folder.getFileName(), nullptr);
+
+        for (const auto& path : folderPaths)
+        {
+            auto child = scanFolderOnce (juce::File (path), visited);
+
+            if (child.isValid())
+                node.appendChild (child, nullptr);
+        }
+
+        for (const auto& path : presetPaths)
+        {
+            juce::ValueTree preset (ids::preset);
+            preset.setProperty (ids::name, juce::File (path).getFileName(), nullptr);
+            preset.setProperty (ids::path, path, nullptr);
+            node.appendChild (preset, nullptr);
+        }
+
+        PresetComparator comparator;
+        node.sort (comparator, nullptr, false);
+        return node;
+    }
+}
+
+PresetManager::PresetManager (juce::AudioProcessor& processorToUse,
+                              juce::File commonFolder,
+                              juce::File userFolder,
+                              juce::AudioProcessorValueTreeState* state,
+                              juce::String defaultName,
+                              juce::String code)
+    : productCode (std::move (code)),
+      processor (&processorToUse),
+      commonDataFolder (std::move (commonFolder)),
+      userPresetFolder (std::move (userFolder)),
+      defaultPresetName (std::move (defaultName)),
+      valueTreeState (state)
+{
+    loadIndex();
+}
+
+PresetManager::~PresetManager() = default;
+
+juce::File PresetManager::getFolder (int folderId) const
+{
+    juce::File folder;
+
+    switch (folderId)
+    {
+        case 0:  folder = commonDataFolder; break;
+        case 1:  folder = getFolder (0).getChildFile ("Presets").getChildFile ("Factory"); break;
+        case 2:  folder = getFolder (0).getChildFile ("Presets").getChildFile ("Artists"); break;
+        case 3:  folder = userPresetFolder; break;
+        default: return {};
+    }
+
+    // Anything of that name counts, a regular file included: it is not ours to replace.
+    if (! folder.exists())
+        folder.createDirectory();
+
+    return folder;
+}
+
+void PresetManager::loadIndex()
+{
+    const auto indexFile = getFolder (0).getChildFile (ids::indexFileName);
+
+    if (! indexFile.existsAsFile())
+    {
+        writeIndex();
+    }
+    else if (auto xml = juce::XmlDocument::parse (indexFile))
+    {
+        presetIndex = juce::ValueTree::fromXml (*xml);
+    }
+    else if (! presetIndex.isValid())
+    {
+        // The file's content is replaced by a fresh scan anyway, so an empty or broken file is
+        // as good as a missing one. Keeping no index instead would leave this instance, and
+        // every later one that meets the same file, without presets.
+        presetIndex = juce::ValueTree (ids::files);
+    }
+
+    syncIndex();
+}
+
+void PresetManager::syncIndex()
+{
+    const auto fresh = buildIndexFromDisk();
+
+    if (presetIndex.isValid())
+        presetIndex.copyPropertiesAndChildrenFrom (fresh, nullptr);
+
+    auto factoryRoot = getCategoryRoot (factoryCategory);
+    auto defaultPreset = findDefaultPreset();
+
+    if (factoryRoot.isValid() && defaultPreset.isValid())
+    {
+        factoryRoot.removeChild (defaultPreset, nullptr);
+        factoryRoot.addChild (defaultPreset, 0, nullptr);
+    }
+
+    writeIndex();
+}
+
+juce::ValueTree PresetManager::buildIndexFromDisk() const
+{
+    juce::ValueTree files (ids::files);
+
+    const auto addCategory = [this, &files] (const juce::String& categoryName, int folderId)
+    {
+        juce::ValueTree category { juce::Identifier (categoryName) };
+        category.appendChild (scanFolder (getFolder (folderId)), nullptr);
+        files.appendChild (category, nullptr);
+    };
+
+    addCategory (ids::factory.toString(), 1);
+    addCategory (ids::artists.toString(), 2);
+    addCategory (ids::user.toString(), 3);
+    return files;
+}
+
+juce::ValueTree PresetManager::scanFolder (const juce::File& folder)
+{
+    std::set<FolderKey> visited;
+    return scanFolderOnce (folder, visited);
+}
+
+void PresetManager::writeIndex()
+{
+    const auto indexFile = getFolder (0).getChildFile (ids::indexFileName);
+
+    if (! indexFile.existsAsFile())
+    {
+        indexFile.create();
+        presetIndex = juce::ValueTree (ids::files);
+    }
+
+    // writeTo goes through a temporary file beside the target that is renamed into place, so
+    // instances writing at the same time never leave a mixed or half-written document.
+    if (presetIndex.isValid())
+        if (const auto xml = presetIndex.createXml())
+            xml->writeTo (indexFile);
+}
+
+juce::ValueTree PresetManager::getCategoryRoot (int category) const
+{
+    static const juce::Identifier* const categoryTypes[] = { &ids::factory, &ids::artists, &ids::user };
+
+    if (category < factoryCategory || category > userCategory)
+        return {};
+
+    return presetIndex.getChildWithName (*categoryTypes[category]).getChild (0);
+}
+
+juce::ValueTree PresetManager::findDefaultPreset() const
+{
+    return getCategoryRoot (factoryCategory).getChildWithProperty (ids::name,
+                                                                   defaultPresetName + ids::presetExtension);
+}

@@ -1,0 +1,83 @@
+#include "presets/PresetManager.h"
+
+#include "presets/PresetIndexIDs.h"
+
+namespace
+{
+    namespace ids = PresetIndexIDs;
+
+    // Names in the index are file and folder names, but a node made in memory could carry
+    // anything. A separator or a name of dots alone would step out of the category folder.
+    juce::String pathComponent (const juce::ValueTree& node)
+    {
+        auto name = node.getProperty (ids::name).toString().removeCharacters ("/\\");
+        return name.containsOnly (".") ? juce::String() : name;
+    }
+}
+
+int PresetManager::getCategoryOf (const juce::ValueTree& node) const
+{
+    for (int category = factoryCategory; category <= userCategory; ++category)
+    {
+        const auto root = getCategoryRoot (category);
+
+        if (root.isValid() && node.isAChildOf (root))
+            return category;
+    }
+
+    return noCategory;
+}
+
+int PresetManager::getCurrentCategory() const
+{
+    return getCategoryOf (currentPreset);
+}
+
+juce::File PresetManager::getFileForPreset (const juce::ValueTree& node) const
+{
+    // The file follows from the node's place in the tree, not from its "path": a node saved
+    // under a new name carries the path it was prepared with until the next rescan.
+    auto relativePath = "/" + pathComponent (node);
+
+    for (auto ancestor = node.getParent(); ancestor.hasType (ids::presets); ancestor = ancestor.getParent())
+        relativePath = "/" + pathComponent (ancestor) + relativePath;
+
+    const auto category = getCategoryOf (node);
+    const auto folderId = category == factoryCategory ? 1 : (category == artistsCategory ? 2 : 3);
+    const auto folder = getFolder (folderId);
+    const auto folderName = folder.getFileNameWithoutExtension();
+
+    // Drops the leading "/" and the category root's own name, which stands for the folder.
+    if (folderName.isNotEmpty())
+        relativePath = relativePath.fromFirstOccurrenceOf (folderName, false, true);
+
+    juce::File file (folder.getFullPathName() + relativePath);
+
+    if (! file.hasFileExtension ("preset"))
+        file = file.withFileExtension ("preset");
+
+    return file;
+}
+
+juce::ValueTree PresetManager::findPresetByPath (const juce::ValueTree& folder, const juce::String& path)
+{
+    if (path.isEmpty())
+        return {};
+
+    for (const auto& child : folder)
+    {
+        if (child.getNumChildren() > 0)
+        {
+            auto found = findPresetByPath (child, path);
+
+            if (found.isValid())
+                return found;
+        }
+        else if (child.getProperty (ids::path).toString() == path)
+        {
+            return child;
+        }
+    }
+
+    return {};
+}
