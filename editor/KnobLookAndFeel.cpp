@@ -1,0 +1,42 @@
+#include "editor/KnobLookAndFeel.h"
+
+#include "BinaryData.h"
+
+namespace
+{
+juce::Image loadStrip (bool red)
+{
+    return red ? juce::ImageCache::getFromMemory (BinaryData::knobStripRedImage_png,
+                                                  BinaryData::knobStripRedImage_pngSize)
+               : juce::ImageCache::getFromMemory (BinaryData::knobStripBlackImage_png,
+                                                  BinaryData::knobStripBlackImage_pngSize);
+}
+} // namespace
+
+KnobLookAndFeel::KnobLookAndFeel (bool useRed)
+    : useRedKnob (useRed)
+{
+    filmStrip = loadStrip (useRedKnob);
+}
+
+KnobLookAndFeel::~KnobLookAndFeel()
+{
+    filmStrip = juce::Image();
+}
+
+void KnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int /*x*/, int /*y*/, int width, int height,
+                                        float sliderPosProportional, float /*rotaryStartAngle*/,
+                                        float /*rotaryEndAngle*/, juce::Slider& /*slider*/)
+{
+    if (filmStrip.isNull())
+        return;
+
+    // A strip one row short of a whole frame still counts that frame out: only exactly 1.0
+    // reaches the last whole frame, whose missing row is clipped off by drawImage.
+    const int frameCount = filmStrip.getHeight() / frameHeight;
+    const int frameIndex = (int) ((float) frameCount * sliderPosProportional);
+
+    // The slider's whole area from its own origin, stretched without keeping proportions.
+    g.drawImage (filmStrip, 0, 0, width, height,
+                 0, frameIndex * frameHeight, frameWidth, frameHeight, false);
+}

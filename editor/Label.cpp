@@ -1,0 +1,82 @@
+#include "editor/Label.h"
+
+namespace morvessa
+{
+
+namespace
+{
+const juce::Colour groundColour (0xff0e0e0e);
+const juce::Colour lettersColour (0xffff0000);
+
+// W is left out on purpose, in both cases; no blanks and no punctuation.
+const char* const allowedNameCharacters =
+    "ABCDEFGHIJKLMNOPQRSTUVXYZabcdefghijklmnopqrstuvxyz1234567890";
+constexpr int maximumNameLength = 20;
+} // namespace
+
+Label::Label()
+{
+    setLookAndFeel (&labelLookAndFeel);
+    // A loss of focus commits what was typed.
+    label.setEditable (false, true, false);
+    label.addListener (this);
+    setTransform (juce::AffineTransform::scale (0.5f));
+    label.setColour (juce::Label::textColourId, lettersColour);
+    label.onEditorShow = [this] { innerEditorShown(); };
+    addAndMakeVisible (label);
+}
+
+Label::~Label()
+{
+    // The look-and-feel is a member: detach it (and the children) before it goes.
+    setLookAndFeel (nullptr);
+}
+
+void Label::paint (juce::Graphics& g)
+{
+    g.fillAll (groundColour);
+}
+
+void Label::paintOverChildren (juce::Graphics& g)
+{
+    auto font = getLcdFont();
+    font.setHeight (30.0f);
+    g.setFont (font);
+    g.setColour (lettersColour);
+
+    const int x = juce::roundToInt ((float) getWidth() * 0.015f);
+    g.drawFittedText (formatPresetNumber (number, isFactory),
+                      x, 0, getWidth() - x, getHeight(),
+                      juce::Justification::centredLeft, 1, 0.0f);
+}
+
+void Label::resized()
+{
+    // The name field keeps the full width from 8 % in; its right end is clipped by the label.
+    label.setBounds (juce::roundToInt ((float) getWidth() * 0.08f), 0, getWidth(), getHeight());
+}
+
+void Label::labelTextChanged (juce::Label* labelThatHasChanged)
+{
+    text = labelThatHasChanged->getText();
+    const int presetNumber = number;
+    const juce::String newText = text;
+    listeners.call ([presetNumber, newText] (Listener& l) { l.labelTextEdited (presetNumber, newText); });
+}
+
+void Label::editorShown (juce::Label*, juce::TextEditor& editor)
+{
+    editor.setInputRestrictions (maximumNameLength, allowedNameCharacters);
+}
+
+void Label::innerEditorShown()
+{
+    if (auto* editor = label.getCurrentTextEditor())
+    {
+        // Neither a focus ring nor the selection should stand out from the LCD ground.
+        editor->setColour (juce::TextEditor::focusedOutlineColourId, groundColour);
+        editor->setColour (juce::TextEditor::highlightColourId, groundColour);
+    }
+}
+
+} // namespace morvessa
