@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// One question to the update service: is there a newer version of this product?
+// send() blocks until the answer is read or the request has failed; cancel() may be called from
+// another thread to make a running send() give up at once.
+class UpdateRequest
+{
+public:
+    // Bounds both the wait for a connection and a stalled reply, so a slow or unreachable
+    // service holds the caller for seconds, not for the system's default time-out.
+    static constexpr int connectionTimeoutMs = 5000;
+
+    // Only the reply text "true" means anything, so a few bytes settle the answer; a server
+    // that streams without end is never read further than this.
+    static constexpr int maxReplyBytes = 64;
+
+    // serviceAddress: scheme and host of the update service, without a trailing slash.
+    UpdateRequest (const juce::String& serviceAddress, const juce::String& productCode);
+
+    // True only when the reply text, up to its first zero byte, is exactly "true".
+    // Any failure, and a cancelled request, gives false. Call it once.
+    bool send();
+
+    void cancel();
+
+    // The POST body: a JSON object with "code" and "version", as juce::JSON lays it out.
+    static juce::String createRequestBody (const juce::String& productCode);
+
+private:
+    juce::WebInputStream stream;
+
+    JUCE_DECLARE_NON_COPYABLE (UpdateRequest)
+};

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// A small HTTP/1.1 server on 127.0.0.1 for tests. It listens on a free port from construction
+// until destruction (or stop()), serves one connection at a time, records every request it
+// receives and answers each with the reply the test has set.
+class LoopbackHttpServer : private juce::Thread
+{
+public:
+    struct Reply
+    {
+        enum class Kind
+        {
+            complete,     // status line, Content-Length, the body, then the server hangs up
+            neverAnswer,  // reads the request and then keeps silent until the client gives up
+            endless       // a body without length: `body` first, then `filler` without end
+        };
+
+        Kind kind = Kind::complete;
+        int statusCode = 200;
+        std::string body;
+        char filler = 'x';
+
+        static Reply complete (std::string body, int statusCode = 200);
+        static Reply neverAnswer();
+        static Reply endless (std::string head, char filler);
+    };
+
+    struct Request
+    {
+        juce::String method, path, contentType;
+        juce::MemoryBlock body;
+    };
+
+    // An endless reply stops here, so that a client reading without limit ends a test with a
+    // failure instead of hanging it.
+    static constexpr juce::int64 endlessReplyLimit = 64 * 1024 * 1024;
+
+    LoopbackHttpServer();
+    ~LoopbackHttpServer() override;
+
+    // Closes the listening socket and any open connection; afterwards nothing listens on the port.
+    void stop();
+
+    int getPort() const noexcept { return port; }
+
+    // Scheme, host and port, without a trailing slash: "http://127.0.0.1:<port>".
+    juce::String getAddress() const;
+
+    void setReply (Reply newReply);
+
+    std::vector<Request> getRequests() const;
+
+    // Each waits up to timeoutMs; true when the count has been reached.
+    bool waitForRequests (size_t count, int timeoutMs) const;
+    bool waitForHangUps (size_t count, int timeoutMs) const;
+
+    // Body bytes written for the most recent reply before the client hung up.
+    juce::int64 getBodyBytesSent() const;
+
+private:
+    void run() override;
+    void serve (juce::StreamingSocket& connection);
+    bool readRequest (juce::StreamingSocket& connection, Request& request);
+    bool sendAll (juce::StreamingSocket& connection, const void* data, size_t size);
+    void waitForClientToHangUp (juce::StreamingSocket& connection);
+
+    juce::StreamingSocket listener;
+    int port = 0;
+
+    mutable std::mutex lock;
+    mutable std::condition_variable changed;
+    Reply reply;
+    std::vector<Request> requests;
+    size_t hangUps = 0;
+    juce::int64 bodyBytesSent = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (LoopbackHttpServer)
+};
