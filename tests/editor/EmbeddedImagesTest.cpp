@@ -1,0 +1,178 @@
+#include "BinaryData.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+enum class Ink
+{
+    any,
+    mutedGold,
+    black,
+    brightGreen
+};
+
+struct ImageCase
+{
+    const char* name;
+    const char* data;
+    int size;
+    int width, height;
+    bool hasAlpha;
+    Ink ink;
+};
+
+#define UNDALOR_IMAGE(n, w, h, alpha, ink) ImageCase { #n, BinaryData::n##_png, BinaryData::n##_pngSize, w, h, alpha, ink }
+
+const ImageCase embeddedImages[] = {
+    UNDALOR_IMAGE (panelBackgroundImage, 2326, 392, false, Ink::any),
+    UNDALOR_IMAGE (knobStripRedImage, 130, 14999, true, Ink::any),
+    UNDALOR_IMAGE (knobStripBlackImage, 130, 14999, true, Ink::any),
+    UNDALOR_IMAGE (logoLitImage, 177, 72, true, Ink::any),
+    UNDALOR_IMAGE (logoDimImage, 177, 72, true, Ink::any),
+    UNDALOR_IMAGE (linkOffImage, 77, 42, true, Ink::any),
+    UNDALOR_IMAGE (linkOnImage, 77, 42, true, Ink::any),
+    UNDALOR_IMAGE (syncOffImage, 53, 27, true, Ink::any),
+    UNDALOR_IMAGE (syncOnImage, 53, 27, true, Ink::any),
+    UNDALOR_IMAGE (menuBarBackgroundImage, 2326, 98, false, Ink::any),
+    UNDALOR_IMAGE (powerLitImage, 22, 22, true, Ink::any),
+    UNDALOR_IMAGE (powerDimImage, 22, 22, true, Ink::any),
+    UNDALOR_IMAGE (homeImage, 41, 41, true, Ink::mutedGold),
+    UNDALOR_IMAGE (homeLitImage, 41, 41, true, Ink::brightGreen),
+    UNDALOR_IMAGE (infoImage, 16, 41, true, Ink::mutedGold),
+    UNDALOR_IMAGE (infoLitImage, 16, 41, true, Ink::brightGreen),
+    UNDALOR_IMAGE (manualsImage, 51, 41, true, Ink::mutedGold),
+    UNDALOR_IMAGE (manualsLitImage, 51, 41, true, Ink::brightGreen),
+    UNDALOR_IMAGE (loadImage, 40, 41, true, Ink::black),
+    UNDALOR_IMAGE (loadLitImage, 40, 41, true, Ink::brightGreen),
+    UNDALOR_IMAGE (presetMenuImage, 40, 41, true, Ink::black),
+    UNDALOR_IMAGE (presetMenuLitImage, 40, 41, true, Ink::brightGreen),
+    UNDALOR_IMAGE (previousImage, 26, 41, true, Ink::black),
+    UNDALOR_IMAGE (previousLitImage, 26, 41, true, Ink::brightGreen),
+    UNDALOR_IMAGE (nextImage, 26, 41, true, Ink::black),
+    UNDALOR_IMAGE (nextLitImage, 26, 41, true, Ink::brightGreen),
+    UNDALOR_IMAGE (saveImage, 41, 41, true, Ink::black),
+    UNDALOR_IMAGE (saveLitImage, 41, 41, true, Ink::brightGreen),
+    UNDALOR_IMAGE (deleteImage, 32, 41, true, Ink::black),
+    UNDALOR_IMAGE (deleteLitImage, 32, 41, true, Ink::brightGreen),
+    UNDALOR_IMAGE (compareAImage, 34, 33, true, Ink::black),
+    UNDALOR_IMAGE (compareALitImage, 34, 33, true, Ink::brightGreen),
+    UNDALOR_IMAGE (copyImage, 35, 33, true, Ink::black),
+    UNDALOR_IMAGE (copyLitImage, 35, 33, true, Ink::brightGreen),
+    UNDALOR_IMAGE (compareBImage, 24, 33, true, Ink::black),
+    UNDALOR_IMAGE (compareBLitImage, 24, 33, true, Ink::brightGreen),
+    UNDALOR_IMAGE (aboutImage, 1146, 1360, true, Ink::any),
+};
+
+#undef UNDALOR_IMAGE
+
+class EmbeddedImage : public ::testing::TestWithParam<ImageCase> {};
+
+TEST_P (EmbeddedImage, DecodesAtItsListedSize)
+{
+    const auto& c = GetParam();
+    const auto image = juce::ImageCache::getFromMemory (c.data, c.size);
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getWidth(), c.width);
+    EXPECT_EQ (image.getHeight(), c.height);
+}
+
+// The PNG header itself: 8 bits per channel, RGB (colour type 2) or RGBA (colour type 6).
+TEST_P (EmbeddedImage, IsAnEightBitPngOfItsColourType)
+{
+    const auto& c = GetParam();
+    ASSERT_GT (c.size, 33);
+    const auto* bytes = reinterpret_cast<const unsigned char*> (c.data);
+    const unsigned char signature[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+    ASSERT_EQ (std::memcmp (bytes, signature, sizeof (signature)), 0);
+    ASSERT_EQ (std::memcmp (bytes + 12, "IHDR", 4), 0);
+
+    EXPECT_EQ (bytes[24], 8) << "bit depth";
+    EXPECT_EQ (bytes[25], c.hasAlpha ? 6 : 2) << "colour type";
+}
+
+// Menu-bar glyphs: the colour of their most opaque pixels.
+TEST_P (EmbeddedImage, GlyphIsDrawnInItsColour)
+{
+    const auto& c = GetParam();
+    if (c.ink == Ink::any)
+        GTEST_SKIP() << "not a menu-bar glyph";
+
+    const auto image = juce::ImageCache::getFromMemory (c.data, c.size);
+    int inked = 0, matching = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto p = image.getPixelAt (x, y);
+            if (p.getAlpha() < 250)
+                continue;
+            ++inked;
+            const int r = p.getRed(), g = p.getGreen(), b = p.getBlue();
+            switch (c.ink)
+            {
+                case Ink::black:       matching += (r < 48 && g < 48 && b < 48); break;
+                case Ink::brightGreen: matching += (g > 200 && r < 120 && b < 140); break;
+                case Ink::mutedGold:   matching += (r > 140 && r < 230 && g > 110 && g < r && b < g - 30); break;
+                case Ink::any:         break;
+            }
+        }
+
+    EXPECT_GT (inked, 15) << "the glyph has no solid strokes";
+    EXPECT_EQ (matching, inked);
+}
+
+INSTANTIATE_TEST_SUITE_P (AllImages, EmbeddedImage, ::testing::ValuesIn (embeddedImages),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (EmbeddedImages, ButtonPairsDiffer)
+{
+    // Every button's second image shows something other than its normal image.
+    const std::pair<const ImageCase*, const ImageCase*> pairs[] = {
+        { &embeddedImages[3], &embeddedImages[4] }, { &embeddedImages[5], &embeddedImages[6] },
+        { &embeddedImages[7], &embeddedImages[8] }, { &embeddedImages[10], &embeddedImages[11] },
+    };
+    for (const auto& [first, second] : pairs)
+    {
+        const auto a = juce::ImageCache::getFromMemory (first->data, first->size);
+        const auto b = juce::ImageCache::getFromMemory (second->data, second->size);
+        int differing = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_GT (differing, 20) << first->name << " / " << second->name;
+    }
+}
+
+struct TypefaceCase
+{
+    const char* name;
+    const char* data;
+    int size;
+};
+
+class EmbeddedTypeface : public ::testing::TestWithParam<TypefaceCase> {};
+
+TEST_P (EmbeddedTypeface, LoadsAsASevenSegmentFaceWithDigits)
+{
+    const auto& c = GetParam();
+    auto typeface = juce::Typeface::createSystemTypefaceFor (c.data, (size_t) c.size);
+    ASSERT_NE (typeface, nullptr);
+    EXPECT_TRUE (typeface->getName().startsWith ("DSEG")) << typeface->getName();
+
+    juce::Font font (typeface);
+    font.setHeight (50.0f);
+    const float eight = font.getStringWidthFloat ("8");
+    EXPECT_GT (eight, 10.0f);
+    for (const auto digit : juce::String ("0123456789"))
+        EXPECT_FLOAT_EQ (font.getStringWidthFloat (juce::String::charToString (digit)), eight);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Typefaces, EmbeddedTypeface,
+    ::testing::Values (TypefaceCase { "readout", BinaryData::readoutTypeface_ttf, BinaryData::readoutTypeface_ttfSize },
+                       TypefaceCase { "presetLcd", BinaryData::presetLcdTypeface_ttf,
+                                      BinaryData::presetLcdTypeface_ttfSize }),
+    [] (const auto& info) { return std::string (info.param.name); });
+} // namespace

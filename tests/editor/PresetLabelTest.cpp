@@ -1,0 +1,243 @@
+#include "editor/Label.h"
+#include "editor/LabelLookAndFeel.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace
+{
+struct NumberCase
+{
+    int number;
+    bool isFactory;
+    const char* expected;
+};
+
+class PresetNumberFormat : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P (PresetNumberFormat, FormatsWithTwoDigitsAtLeastAndAFullStop)
+{
+    const auto c = GetParam();
+    EXPECT_EQ (morvessa::formatPresetNumber (c.number, c.isFactory), juce::String (c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P (Numbers, PresetNumberFormat,
+                          ::testing::Values (NumberCase { 0, true, "00." }, NumberCase { 0, false, "01." },
+                                             NumberCase { 8, false, "09." }, NumberCase { 9, false, "10." },
+                                             NumberCase { 9, true, "09." }, NumberCase { 12, true, "12." },
+                                             NumberCase { 99, false, "100." }, NumberCase { 123, true, "123." }));
+
+struct RecordingListener : morvessa::Label::Listener
+{
+    void labelTextEdited (int presetNumber, juce::String newText) override
+    {
+        calls.emplace_back (presetNumber, newText);
+    }
+    std::vector<std::pair<int, juce::String>> calls;
+};
+
+// A preset label on a real desktop window, as in the menu bar, so that its name field can open
+// its edit field.
+class PresetLabel : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        host.setBounds (0, 0, 400, 40);
+        host.addAndMakeVisible (presetLabel);
+        presetLabel.setBounds (0, 0, 608, 40);
+        host.addToDesktop (0);
+        host.setVisible (true);
+        presetLabel.listeners.add (&listener);
+    }
+
+    void TearDown() override
+    {
+        presetLabel.label.hideEditor (true);
+        presetLabel.listeners.remove (&listener);
+    }
+
+    juce::TextEditor& openEditor()
+    {
+        presetLabel.label.showEditor();
+        auto* editor = presetLabel.label.getCurrentTextEditor();
+        if (editor == nullptr)
+            throw std::runtime_error ("the name field did not open its edit field");
+        return *editor;
+    }
+
+    juce::Component host;
+    morvessa::Label presetLabel;
+    RecordingListener listener;
+};
+
+struct TypingCase
+{
+    const char* typed;
+    const char* inserted;
+};
+
+class PresetLabelTyping : public PresetLabel,
+                          public ::testing::WithParamInterface<TypingCase> {};
+
+TEST_P (PresetLabelTyping, InsertsOnlyLettersWithoutWAndDigits)
+{
+    auto& editor = openEditor();
+    editor.insertTextAtCaret (GetParam().typed);
+    EXPECT_EQ (editor.getText(), juce::String (GetParam().inserted));
+}
+
+INSTANTIATE_TEST_SUITE_P (Characters, PresetLabelTyping,
+                          ::testing::Values (TypingCase { "W", "" }, TypingCase { "w", "" },
+                                             TypingCase { " ", "" }, TypingCase { "Pad-2.x", "Pad2x" },
+                                             TypingCase { "Wah wah", "ahah" },
+                                             TypingCase { "ABCxyz0189", "ABCxyz0189" }));
+
+TEST_F (PresetLabel, StopsAtTwentyCharacters)
+{
+    auto& editor = openEditor();
+    editor.insertTextAtCaret ("abcdefghijklmnopqrst");
+    ASSERT_EQ (editor.getText().length(), 20);
+
+    editor.insertTextAtCaret ("u");
+    EXPECT_EQ (editor.getText(), "abcdefghijklmnopqrst");
+}
+
+TEST_F (PresetLabel, CommittedChangeReachesListenersWithTheUnchangedNumber)
+{
+    presetLabel.number = 7;
+    presetLabel.text = "Old";
+    presetLabel.label.setText ("Old", juce::dontSendNotification);
+
+    auto& editor = openEditor();
+    editor.setText ("NewName");
+    presetLabel.label.hideEditor (false);
+
+    ASSERT_EQ (listener.calls.size(), 1u);
+    EXPECT_EQ (listener.calls[0].first, 7);
+    EXPECT_EQ (listener.calls[0].second, "NewName");
+    EXPECT_EQ (presetLabel.text, "NewName");
+    EXPECT_EQ (presetLabel.number, 7);
+}
+
+TEST_F (PresetLabel, UnchangedOrDiscardedEditCallsNobody)
+{
+    presetLabel.label.setText ("Same", juce::dontSendNotification);
+
+    openEditor();
+    presetLabel.label.hideEditor (false);
+
+    auto& editor = openEditor();
+    editor.setText ("Typed");
+    presetLabel.label.hideEditor (true);
+
+    // The owner refreshing the text while the field is open drops what was typed.
+    openEditor().setText ("Dropped");
+    presetLabel.label.setText ("Refreshed", juce::dontSendNotification);
+
+    EXPECT_TRUE (listener.calls.empty());
+    EXPECT_EQ (presetLabel.label.getCurrentTextEditor(), nullptr);
+    EXPECT_EQ (presetLabel.label.getText(), "Refreshed");
+}
+
+TEST_F (PresetLabel, EditFieldHidesFocusOutlineAndHighlight)
+{
+    auto& editor = openEditor();
+    EXPECT_EQ (editor.findColour (juce::TextEditor::focusedOutlineColourId).getARGB(), 0xff0e0e0eu);
+    EXPECT_EQ (editor.findColour (juce::TextEditor::highlightColourId).getARGB(), 0xff0e0e0eu);
+}
+
+TEST_F (PresetLabel, NameFieldIsEditableByDoubleClickOnlyAndCommitsOnFocusLoss)
+{
+    EXPECT_FALSE (presetLabel.label.isEditableOnSingleClick());
+    EXPECT_TRUE (presetLabel.label.isEditableOnDoubleClick());
+    EXPECT_FALSE (presetLabel.label.doesLossOfFocusDiscardChanges());
+    EXPECT_EQ (presetLabel.label.findColour (juce::Label::textColourId).getARGB(), 0xffff0000u);
+}
+
+// Leftmost column holding red lettering, or -1.
+int leftmostRedColumn (const juce::Image& image)
+{
+    for (int x = 0; x < image.getWidth(); ++x)
+        for (int y = 0; y < image.getHeight(); ++y)
+        {
+            const auto p = image.getPixelAt (x, y);
+            if (p.getRed() > 128 && p.getGreen() < 64 && p.getBlue() < 64)
+                return x;
+        }
+    return -1;
+}
+
+struct LayoutCase
+{
+    int width, height;
+    int numberX;
+    int fieldX;
+};
+
+class PresetLabelLayout : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P (PresetLabelLayout, NumberStartsAtOnePointFivePercentAndNameFieldAtEightPercent)
+{
+    const auto c = GetParam();
+    morvessa::Label presetLabel;
+    presetLabel.setBounds (0, 0, c.width, c.height);
+
+    EXPECT_EQ (presetLabel.label.getBounds(), juce::Rectangle<int> (c.fieldX, 0, c.width, c.height));
+    EXPECT_TRUE (presetLabel.getTransform() == juce::AffineTransform::scale (0.5f));
+
+    presetLabel.number = 4;
+    juce::Image image (juce::Image::ARGB, c.width, c.height, true);
+    {
+        juce::Graphics g (image);
+        presetLabel.paint (g);
+        EXPECT_EQ (image.getPixelAt (c.width / 2, c.height / 2).getARGB(), 0xff0e0e0eu);
+        presetLabel.paintOverChildren (g);
+    }
+
+    // The seven-segment digits have a small side bearing: the lettering starts at the box's x or
+    // just after it.
+    const int firstRed = leftmostRedColumn (image);
+    EXPECT_GE (firstRed, c.numberX);
+    EXPECT_LT (firstRed, c.numberX + 6);
+}
+
+INSTANTIATE_TEST_SUITE_P (Sizes, PresetLabelLayout,
+                          ::testing::Values (LayoutCase { 608, 40, 9, 49 }, LayoutCase { 1000, 40, 15, 80 },
+                                             LayoutCase { 200, 40, 3, 16 }));
+
+TEST (LabelLookAndFeel, LabelsAndMenusUseTheLcdFontAtHeightThirty)
+{
+    morvessa::LabelLookAndFeel look;
+    juce::Label anyLabel;
+    anyLabel.setFont (juce::Font (11.0f));
+
+    const auto lcd = morvessa::getLcdFont();
+    for (const auto& font : { look.getLabelFont (anyLabel), look.getPopupMenuFont() })
+    {
+        EXPECT_FLOAT_EQ (font.getHeight(), 30.0f);
+        EXPECT_EQ (font.getTypefacePtr(), lcd.getTypefacePtr());
+    }
+    EXPECT_EQ (look.findColour (juce::PopupMenu::backgroundColourId).getARGB(), 0xff000000u);
+}
+
+TEST (LabelLookAndFeel, LcdFontIsOneSharedSevenSegmentFace)
+{
+    const auto first = morvessa::getLcdFont();
+    const auto second = morvessa::getLcdFont();
+    ASSERT_NE (first.getTypefacePtr(), nullptr);
+    EXPECT_EQ (first.getTypefacePtr(), second.getTypefacePtr());
+    EXPECT_FLOAT_EQ (first.getHeight(), juce::Font().getHeight());
+    EXPECT_TRUE (first.getTypefaceName().startsWith ("DSEG")) << first.getTypefaceName();
+
+    // Monospaced: every digit, and every letter the name field accepts, is as wide as "8".
+    auto font = first.withHeight (30.0f);
+    const float eight = font.getStringWidthFloat ("8");
+    EXPECT_GT (eight, 5.0f);
+    for (const auto c : juce::String ("0123456789ABCXYZabcxyz"))
+        EXPECT_FLOAT_EQ (font.getStringWidthFloat (juce::String::charToString (c)), eight)
+            << juce::String::charToString (c);
+}
+} // namespace
