@@ -372,20 +372,22 @@ Image makeLogo (bool lit)
     g.drawRoundedRectangle (plate.reduced (0.5f), 8.0f, 1.0f);
 
     const Colour ink = lit ? Colour (0xffffc35a) : Colour (0xff5a4a2e);
+    const auto nameBox = plate.withTrimmedBottom (18.0f).translated (0.0f, 2.0f);
+    g.setFont (captionFont (34.0f));
     if (lit)
     {
-        // Glow under the lettering.
-        for (int i = 3; i > 0; --i)
+        // Glow: the lettering smeared faintly around its own outline.
+        g.setColour (ink.withAlpha (0.07f));
+        for (int i = 0; i < 16; ++i)
         {
-            g.setColour (ink.withAlpha (0.10f));
-            g.setFont (captionFont (34.0f + (float) i * 1.5f));
-            g.drawText ("UNDALOR", plate.withTrimmedBottom (18.0f).translated (0.0f, 2.0f),
-                        juce::Justification::centred, false);
+            const float a = 2.0f * pi * (float) i / 16.0f;
+            for (const float r : { 1.5f, 3.0f })
+                g.drawText ("UNDALOR", nameBox.translated (r * std::cos (a), r * std::sin (a)),
+                            juce::Justification::centred, false);
         }
     }
     g.setColour (ink);
-    g.setFont (captionFont (34.0f));
-    g.drawText ("UNDALOR", plate.withTrimmedBottom (18.0f).translated (0.0f, 2.0f), juce::Justification::centred, false);
+    g.drawText ("UNDALOR", nameBox, juce::Justification::centred, false);
 
     // A cosine under the name: the tremolo's own wave.
     Path wave;
