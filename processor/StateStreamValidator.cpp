@@ -1,5 +1,6 @@
 #include "processor/StateStreamValidator.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace
@@ -17,16 +18,51 @@ namespace
 
         void skip (size_t n) noexcept { pos += (n < remaining() ? n : remaining()); }
 
-        // A zero-terminated string; returns its length in bytes.
-        size_t readString() noexcept
+        // A zero-terminated string; returns its length in bytes. rewritesAsRead tells whether
+        // JUCE's writer would put the same number of bytes back (see writtenLength).
+        size_t readString (bool& rewritesAsRead) noexcept
         {
             const auto start = pos;
             while (pos < size && data[pos] != 0)
                 ++pos;
             const auto length = pos - start;
+            rewritesAsRead = writtenLength (data + start, data + pos) == length;
             if (pos < size)
                 ++pos;
             return length;
+        }
+
+        // juce::OutputStream::writeString writes a tree type or property name as its raw bytes,
+        // but as many of them as the text takes once decoded and encoded again as UTF-8
+        // (CharPointer_UTF8::getBytesRequiredFor). For malformed UTF-8 that count differs from the
+        // raw length, so the saved stream loses or gains bytes and every later save writes a
+        // stream that no longer reads back as the same tree. This is that count, decoded the way
+        // CharPointer_UTF8::getAndAdvance decodes.
+        static size_t writtenLength (const uint8_t* p, const uint8_t* end) noexcept
+        {
+            size_t total = 0;
+            while (p < end)
+            {
+                uint32_t c = *p++;
+                if (c >= 0x80)
+                {
+                    uint32_t mask = 0x7f, bit = 0x40;
+                    int extra = 0;
+                    while ((c & bit) != 0 && bit > 0x8)
+                    {
+                        mask >>= 1;
+                        ++extra;
+                        bit >>= 1;
+                    }
+                    c &= mask;
+                    while (--extra >= 0 && p < end && (*p & 0xc0) == 0x80)
+                        c = (c << 6) | (*p++ & 0x3f);
+                }
+                if (c == 0)
+                    break;
+                total += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+            }
+            return total;
         }
 
         // juce::InputStream::readCompressedInt
@@ -71,7 +107,7 @@ namespace
         switch (in.readByte())
         {
             case 1: in.skip (4); return true;                 // int
-            case 2: case 3: case 9: return true;              // bools, undefined
+            case 2: case 3: return true;                      // bools: nothing more is read
             case 4: case 6: in.skip (8); return true;         // double, int64
             case 5:                                           // string
             case 8:                                           // binary
@@ -103,8 +139,11 @@ namespace
         if (depth > StateStreamValidator::maximumDepth)
             return false;
 
-        if (in.readString() == 0)
+        bool typeRewrites = false;
+        if (in.readString (typeRewrites) == 0)
             return true; // an empty type reads as an invalid tree and ends its parent's list
+        if (! typeRewrites)
+            return false;
 
         valid = true;
         const auto numProps = in.readCompressedInt();
@@ -115,7 +154,10 @@ namespace
 
         for (int64_t i = 0; i < numProps; ++i)
         {
-            if (in.readString() != 0 && ! checkVar (in, depth + 1))
+            bool nameRewrites = false;
+            if (in.readString (nameRewrites) == 0)
+                continue; // JUCE skips a nameless property without reading a value
+            if (! nameRewrites || ! checkVar (in, depth + 1))
                 return false;
         }
 
@@ -143,4 +185,28 @@ bool StateStreamValidator::isSafeToRead (const void* data, size_t numBytes) noex
     Cursor in { static_cast<const uint8_t*> (data), numBytes };
     bool valid = false;
     return checkTree (in, 0, valid) && valid;
+}
+
+bool StateStreamValidator::isSafeToParseAsXml (const void* data, size_t numBytes) noexcept
+{
+    // The same tests as juce::AudioProcessor::getXmlFromBinary: what it would not parse is safe.
+    if (data == nullptr || numBytes <= 8)
+        return true;
+
+    const auto* bytes = static_cast<const uint8_t*> (data);
+    if (bytes[0] != 'V' || bytes[1] != 'C' || bytes[2] != '2' || bytes[3] != '!')
+        return true;
+
+    const auto declared = (int32_t) ((uint32_t) bytes[4] | (uint32_t) bytes[5] << 8
+                                     | (uint32_t) bytes[6] << 16 | (uint32_t) bytes[7] << 24);
+    if (declared <= 0)
+        return true;
+
+    // Counting every '<' bounds the nesting whatever the document hides in comments or quotes.
+    const auto length = std::min ((size_t) declared, numBytes - 8);
+    int tags = 0;
+    for (size_t i = 8; i < 8 + length && bytes[i] != 0; ++i)
+        if (bytes[i] == '<' && ++tags > maximumXmlTags)
+            return false;
+    return true;
 }

@@ -187,7 +187,11 @@ void UndalorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void UndalorAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+    if (sizeInBytes > 0 && ! StateStreamValidator::isSafeToParseAsXml (data, (size_t) sizeInBytes))
+    {
+        // Too many tags to parse safely: treated like a block without a tree.
+    }
+    else if (auto xml = getXmlFromBinary (data, sizeInBytes))
     {
         setStateFromXml (*xml);
     }
