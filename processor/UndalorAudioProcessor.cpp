@@ -1,5 +1,6 @@
 #include "processor/UndalorAudioProcessor.h"
 
+#include "editor/UndalorAudioProcessorEditor.h"
 #include "presets/PresetManager.h"
 #include "processor/ParameterIDs.h"
 #include "processor/ShellFolder.h"
@@ -168,7 +169,7 @@ bool UndalorAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* UndalorAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new UndalorAudioProcessorEditor (*this);
 }
 
 bool UndalorAudioProcessor::hasEditor() const { return true; }

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "editor/InfoWindow.h"
+#include "editor/Label.h"
+#include "editor/LabelLookAndFeel.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class PresetManager;
+class UpdateCheck;
+
+namespace morvessa
+{
+
+// The strip across the top of the plug-in window: bypass, web pages, about window, the preset
+// label with its menu, preset stepping, load / save / delete and the A/B compare slots. It is the
+// only part of the editor that talks to the preset store.
+class MenuComponent : public juce::Component,
+                      public juce::Button::Listener,
+                      public morvessa::Label::Listener,
+                      public juce::Timer
+{
+public:
+    enum MenuButton
+    {
+        bypassButton = 0,
+        homePageButton,
+        infoButton,
+        manualsButton,
+        loadButton,
+        presetMenuButton,
+        previousButton,
+        nextButton,
+        saveButton,
+        deleteButton,
+        compareAButton,
+        copyButton,
+        compareBButton,
+        numMenuButtons
+    };
+
+    explicit MenuComponent (PresetManager* presetManager);
+    ~MenuComponent() override;
+
+    void resized() override;
+    void buttonClicked (juce::Button* button) override;
+    void labelTextEdited (int number, juce::String newText) override;
+    void timerCallback() override;
+
+    void updatePresetDisplay (bool updateLabel);
+    void addPresetFolderToMenu (juce::PopupMenu& parent, juce::ValueTree folder);
+    void showPresetMenu();
+    void presetItemChosen (const juce::ValueTree& preset);
+
+    std::unique_ptr<juce::FileChooser> createPresetChooser (const juce::String& title,
+                                                           const juce::File& startFolder);
+    void loadChooserClosed (const juce::FileChooser& chooser);
+    void saveChooserClosed (const juce::FileChooser& chooser);
+    void savePresetFromChooser (const juce::FileChooser& chooser);
+    void deleteConfirmationClosed (int result);
+    void infoWindowClosed();
+
+    // What the choosers hand over once the user has picked a file (an empty File when cancelled).
+    void loadChosenFile (const juce::File& chosen);
+    void saveChosenFile (const juce::File& chosen);
+
+    // Answer of the background update check, delivered on the message thread.
+    void updateCheckAnswered (bool updateAvailable);
+
+    // Everything that leaves the process or blocks on the user: the browser, native message boxes
+    // and native file dialogs. Tests replace these; the defaults talk to the desktop. A box's
+    // callback is owned by whoever receives it.
+    using UrlOpener = std::function<void (const juce::URL&)>;
+    using MessageBoxLauncher = std::function<void (juce::MessageBoxIconType icon,
+                                                   const juce::String& title,
+                                                   const juce::String& message,
+                                                   juce::ModalComponentManager::Callback* callback)>;
+    using ChooserLauncher = std::function<void (juce::FileChooser& chooser, int flags,
+                                                std::function<void (const juce::FileChooser&)> onClosed)>;
+
+    struct DesktopServices
+    {
+        UrlOpener openUrl;
+        MessageBoxLauncher showYesNoBox;
+        MessageBoxLauncher showOkCancelBox;
+        MessageBoxLauncher showMessageBox;
+        ChooserLauncher launchChooser;
+    };
+
+    static DesktopServices makeNativeDesktop();
+
+    // Installer page of this product below the update service; opened when the update notice is
+    // answered with OK. Static: the notice may be answered after the menu bar has gone.
+    static void openInstallerPage (const juce::String& installerName, int result, const UrlOpener& openUrl);
+
+    static juce::URL homePageAddress();
+    static juce::URL manualsPageAddress();
+    static juce::URL installerPageAddress (const juce::String& installerName);
+
+    DesktopServices desktop = makeNativeDesktop();
+
+    std::unique_ptr<juce::ImageComponent> background;
+    std::vector<std::unique_ptr<juce::ImageButton>> buttons;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;
+    std::unique_ptr<juce::PopupMenu> presetMenu;
+    morvessa::LabelLookAndFeel labelLookAndFeel;
+    std::unique_ptr<morvessa::Label> presetLabel;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    std::unique_ptr<InfoWindow> infoWindow;
+    PresetManager* manager = nullptr;
+
+private:
+    void createMenuButtons();
+    void addImageButton (const juce::Image& normalImage, const juce::Image& secondImage, bool isToggle);
+    juce::ImageButton& button (MenuButton index) const { return *buttons[(size_t) index]; }
+
+    void openInfoWindow();
+    void openPresetChooser (bool forSaving);
+    void stepPreset (int offset);
+    void askToDeleteCurrentPreset();
+    void compareClicked (MenuButton clicked, MenuButton other, int slot);
+    void copyClicked();
+    void showUpdateNotice();
+
+    // Declared last so it goes first: no answer can arrive while the rest is being torn down.
+    std::unique_ptr<UpdateCheck> updateCheck;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MenuComponent)
+};
+
+} // namespace morvessa

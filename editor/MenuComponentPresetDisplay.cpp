@@ -1,0 +1,128 @@
+#include "editor/MenuComponent.h"
+
+#include "processor/MenuAudioProcessor.h"
+#include "presets/PresetManager.h"
+
+namespace morvessa
+{
+
+namespace
+{
+    const juce::Identifier presetType { "preset" };
+    const juce::Identifier folderType { "presets" };
+    const juce::Identifier nameProperty { "name" };
+    const juce::Identifier pathProperty { "path" };
+
+    // Position among the preset siblings; the default preset is always number 0.
+    int numberOf (const juce::ValueTree& preset, const juce::ValueTree& defaultPreset)
+    {
+        if (preset == defaultPreset)
+            return 0;
+
+        int number = 0;
+
+        for (const auto& sibling : preset.getParent())
+        {
+            if (sibling == preset)
+                break;
+
+            if (sibling.hasType (presetType))
+                ++number;
+        }
+
+        return number;
+    }
+}
+
+void MenuComponent::updatePresetDisplay (bool updateLabel)
+{
+    if (updateLabel)
+    {
+        const auto current = manager->currentPreset;
+
+        presetLabel->number = numberOf (current, manager->findDefaultPreset());
+        presetLabel->isFactory = manager->getCategoryOf (current) == 0;
+        presetLabel->text = manager->getFileForPreset (current).getFileNameWithoutExtension();
+        presetLabel->label.setText (presetLabel->text, juce::dontSendNotification);
+        presetLabel->repaint();
+    }
+
+    if (presetMenu != nullptr)
+        presetMenu->setLookAndFeel (nullptr);
+
+    presetMenu = std::make_unique<juce::PopupMenu>();
+    presetMenu->setLookAndFeel (&labelLookAndFeel);
+    presetMenu->clear();
+
+    for (int category = 0; category < 3; ++category)
+        addPresetFolderToMenu (*presetMenu, manager->getCategoryRoot (category));
+}
+
+void MenuComponent::addPresetFolderToMenu (juce::PopupMenu& parent, juce::ValueTree folder)
+{
+    const auto title = folder.getProperty (nameProperty).toString();
+    juce::PopupMenu sub;
+    const bool factoryRoot = folder.isValid() && folder == manager->getCategoryRoot (0);
+
+    for (const auto& child : folder)
+        if (child.hasType (folderType))
+            addPresetFolderToMenu (sub, child);
+
+    int k = 0;
+
+    for (const auto& child : folder)
+    {
+        if (child.hasType (folderType))
+            continue;
+
+        const auto text = formatPresetNumber (k++, factoryRoot)
+                        + child.getProperty (nameProperty).toString().replace (".preset", "");
+
+        // The menu may be answered after the window has closed; then the choice is dropped.
+        sub.addItem (text, [safeThis = juce::Component::SafePointer<MenuComponent> (this), node = child]
+        {
+            if (safeThis != nullptr)
+                safeThis->presetItemChosen (node);
+        });
+    }
+
+    parent.addSubMenu (title, sub);
+}
+
+void MenuComponent::showPresetMenu()
+{
+    updatePresetDisplay (false);
+
+    presetMenu->showMenuAsync (juce::PopupMenu::Options()
+                                   .withTargetComponent (presetLabel.get())
+                                   .withMinimumWidth (presetLabel->getWidth())
+                                   .withStandardItemHeight (50));
+}
+
+void MenuComponent::presetItemChosen (const juce::ValueTree& preset)
+{
+    manager->selectPreset (preset);
+    updatePresetDisplay (true);
+}
+
+void MenuComponent::timerCallback()
+{
+    if (! manager->stateRestored)
+        return;
+
+    if (auto* menuProcessor = dynamic_cast<morvessa::MenuAudioProcessor*> (manager->processor))
+    {
+        auto path = menuProcessor->getValueTreeState().state.getProperty (pathProperty).toString();
+        auto node = manager->findPresetByPath (manager->presetIndex, path);
+
+        if (node.isValid())
+        {
+            manager->currentPreset = node;
+            updatePresetDisplay (true);
+        }
+    }
+
+    manager->stateRestored = false;
+}
+
+} // namespace morvessa
