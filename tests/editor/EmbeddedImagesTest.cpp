@@ -145,34 +145,96 @@ TEST (EmbeddedImages, ButtonPairsDiffer)
     }
 }
 
+juce::Typeface::Ptr embeddedTypeface (const char* data, int size)
+{
+    return juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
+}
+
 struct TypefaceCase
 {
     const char* name;
     const char* data;
     int size;
+    const char* family;
 };
 
 class EmbeddedTypeface : public ::testing::TestWithParam<TypefaceCase> {};
 
-TEST_P (EmbeddedTypeface, LoadsAsASevenSegmentFaceWithDigits)
+// Our own narrowed faces, under names of their own (the originals' name is reserved to them).
+TEST_P (EmbeddedTypeface, LoadsAsAMonospacedLcdFaceOfItsOwnName)
 {
     const auto& c = GetParam();
-    auto typeface = juce::Typeface::createSystemTypefaceFor (c.data, (size_t) c.size);
+    auto typeface = embeddedTypeface (c.data, c.size);
     ASSERT_NE (typeface, nullptr);
-    EXPECT_TRUE (typeface->getName().startsWith ("DSEG")) << typeface->getName();
+    EXPECT_EQ (typeface->getName(), juce::String (c.family));
 
     juce::Font font (typeface);
     font.setHeight (50.0f);
     const float eight = font.getStringWidthFloat ("8");
     EXPECT_GT (eight, 10.0f);
-    for (const auto digit : juce::String ("0123456789"))
-        EXPECT_FLOAT_EQ (font.getStringWidthFloat (juce::String::charToString (digit)), eight);
+    for (const auto glyph : juce::String ("0123456789BPMabcxyz|"))
+        EXPECT_FLOAT_EQ (font.getStringWidthFloat (juce::String::charToString (glyph)), eight)
+            << juce::String::charToString (glyph);
+}
+
+// Every character the interface shows has an outline of its own: digits, the full stop, the
+// beat indicator's "|", the "BPM" caption and the letters of preset names.
+TEST_P (EmbeddedTypeface, HasOutlinesForEveryCharacterShown)
+{
+    const auto& c = GetParam();
+    auto typeface = embeddedTypeface (c.data, c.size);
+    ASSERT_NE (typeface, nullptr);
+
+    for (const auto character : juce::String ("0123456789.|BPMABCDEFGHIJKLMNOPQRSTUVXYZabcdefghijklmnopqrstuvxyz"))
+    {
+        juce::Array<int> glyphs;
+        juce::Array<float> offsets;
+        typeface->getGlyphPositions (juce::String::charToString (character), glyphs, offsets);
+        ASSERT_EQ (glyphs.size(), 1);
+        juce::Path outline;
+        EXPECT_TRUE (typeface->getOutlineForGlyph (glyphs[0], outline) && ! outline.isEmpty())
+            << juce::String::charToString (character);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (
     Typefaces, EmbeddedTypeface,
-    ::testing::Values (TypefaceCase { "readout", BinaryData::readoutTypeface_ttf, BinaryData::readoutTypeface_ttfSize },
+    ::testing::Values (TypefaceCase { "readout", BinaryData::readoutTypeface_ttf,
+                                      BinaryData::readoutTypeface_ttfSize, "Undalor Readout" },
                        TypefaceCase { "presetLcd", BinaryData::presetLcdTypeface_ttf,
-                                      BinaryData::presetLcdTypeface_ttfSize }),
+                                      BinaryData::presetLcdTypeface_ttfSize, "Undalor Preset LCD" }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+struct FitCase
+{
+    const char* what;
+    bool readout;
+    const char* text;
+    float height;
+    int boxWidth;
+};
+
+class LcdTextFits : public ::testing::TestWithParam<FitCase> {};
+
+// The editor's boxes: read-out 86 wide at height 50, beat indicator 36 at 50, caption 48 at 20;
+// the preset label's name field 559 at 30 and its number, drawn from x 9, ending before the name
+// field at x 49. A label keeps its border free (the number's box has none, hence the + border);
+// text that does not fit would be squeezed or cut.
+TEST_P (LcdTextFits, InItsBoxWithoutSqueezing)
+{
+    const auto& c = GetParam();
+    auto typeface = c.readout ? embeddedTypeface (BinaryData::readoutTypeface_ttf, BinaryData::readoutTypeface_ttfSize)
+                              : embeddedTypeface (BinaryData::presetLcdTypeface_ttf, BinaryData::presetLcdTypeface_ttfSize);
+    const auto font = juce::Font (typeface).withHeight (c.height);
+    const int border = juce::Label().getBorderSize().getLeftAndRight();
+    EXPECT_LE (font.getStringWidthFloat (c.text), (float) (c.boxWidth - border)) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Boxes, LcdTextFits,
+    ::testing::Values (FitCase { "speed", true, "160", 50.0f, 86 }, FitCase { "beatOne", true, "1", 50.0f, 36 },
+                       FitCase { "beatBar", true, "|", 50.0f, 36 }, FitCase { "caption", true, "BPM", 20.0f, 48 },
+                       FitCase { "presetNumber", false, "99.", 30.0f, 40 + 10 /* no border */ },
+                       FitCase { "presetName", false, "ABCDEFGHIJKLMNOPQRST", 30.0f, 559 }),
+    [] (const auto& info) { return std::string (info.param.what); });
 } // namespace

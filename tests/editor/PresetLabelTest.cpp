@@ -230,7 +230,7 @@ TEST (LabelLookAndFeel, LcdFontIsOneSharedSevenSegmentFace)
     ASSERT_NE (first.getTypefacePtr(), nullptr);
     EXPECT_EQ (first.getTypefacePtr(), second.getTypefacePtr());
     EXPECT_FLOAT_EQ (first.getHeight(), juce::Font().getHeight());
-    EXPECT_TRUE (first.getTypefaceName().startsWith ("DSEG")) << first.getTypefaceName();
+    EXPECT_EQ (first.getTypefaceName(), "Undalor Preset LCD");
 
     // Monospaced: every digit, and every letter the name field accepts, is as wide as "8".
     auto font = first.withHeight (30.0f);
