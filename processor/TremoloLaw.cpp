@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <tuple>
+#include <utility>
 
 namespace
 {
@@ -32,8 +35,89 @@ namespace
     }
 
     // The oscillators run as rotating phasors, reseeded from the exact phase at the start of
-    // every chunk so that rounding cannot build up.
+    // every chunk so that rounding cannot build up. Each chunk runs several phasors side by side,
+    // lane j on samples j, j + lanes, j + 2 * lanes, ..., so that no long chain of dependent
+    // multiplications holds the loop up and the lanes fill vector registers.
     constexpr int chunkSize = 256;
+    constexpr int lanes = 8;
+    static_assert (chunkSize % lanes == 0);
+
+    struct Rotation
+    {
+        double cosine = 1.0;
+        double sine = 0.0;
+
+        void apply (double& c, double& s) const noexcept
+        {
+            const auto nc = c * cosine - s * sine;
+            s = s * cosine + c * sine;
+            c = nc;
+        }
+    };
+
+#if defined (__GNUC__)
+    // Two lanes per value, the width every x86-64 and ARM64 vector register holds; wider
+    // values made the compiler keep the lanes in memory.
+    typedef double LanePair __attribute__ ((vector_size (2 * sizeof (double))));
+    typedef double UnalignedLanePair __attribute__ ((vector_size (2 * sizeof (double)), aligned (alignof (double))));
+    constexpr int lanePairs = lanes / 2;
+#endif
+
+    // Fills out[0 .. n) with cos (phase + i * increment). Lane j starts exactly (rotated from
+    // the exact cosine and sine of the phase) and then runs the two-term recurrence
+    //     cos (x + d) = 2 cos (d) cos (x) - cos (x - d),  d = lanes * increment,
+    // one multiply and one subtraction per sample. Its rounding error grows with the number of
+    // steps over sin (d); a chunk is short enough to keep it far below what a float gain shows.
+    void fillCosines (double* out, int n, double phase, const Rotation& step, const Rotation& laneStep) noexcept
+    {
+        double current[lanes], previous[lanes];
+        auto c = std::cos (phase), s = std::sin (phase);
+        for (int j = 0; j < lanes; ++j)
+        {
+            current[j] = c;
+            previous[j] = c * laneStep.cosine + s * laneStep.sine; // cos (x - d)
+            step.apply (c, s);
+        }
+
+        const auto twoCos = 2.0 * laneStep.cosine;
+        int i = 0;
+       #if defined (__GNUC__)
+        LanePair y[lanePairs], yPrevious[lanePairs];
+        for (int k = 0; k < lanePairs; ++k)
+        {
+            y[k] = *reinterpret_cast<const UnalignedLanePair*> (current + 2 * k);
+            yPrevious[k] = *reinterpret_cast<const UnalignedLanePair*> (previous + 2 * k);
+        }
+
+        for (; i + lanes <= n; i += lanes)
+        {
+            for (int k = 0; k < lanePairs; ++k)
+            {
+                *reinterpret_cast<UnalignedLanePair*> (out + i + 2 * k) = y[k];
+                const LanePair next = twoCos * y[k] - yPrevious[k];
+                yPrevious[k] = y[k];
+                y[k] = next;
+            }
+        }
+
+        for (int k = 0; k < lanePairs; ++k)
+            *reinterpret_cast<UnalignedLanePair*> (current + 2 * k) = y[k];
+       #else
+        for (; i + lanes <= n; i += lanes)
+        {
+            for (int j = 0; j < lanes; ++j)
+            {
+                out[i + j] = current[j];
+                const auto next = twoCos * current[j] - previous[j];
+                previous[j] = current[j];
+                current[j] = next;
+            }
+        }
+       #endif
+
+        for (int j = 0; i < n; ++i, ++j)
+            out[i] = current[j];
+    }
 }
 
 double TremoloLaw::phaseIncrementFor (double speed, int sampleRate) noexcept
@@ -44,7 +128,11 @@ double TremoloLaw::phaseIncrementFor (double speed, int sampleRate) noexcept
 
 double TremoloLaw::advancePhase (double phase, double increment, int numSamples) noexcept
 {
-    auto next = std::fmod (phase + increment * (double) numSamples, twoPi);
+    auto next = phase + increment * (double) numSamples;
+    next -= twoPi * std::floor (next / twoPi);
+    // The subtraction can land a rounding step outside [0, 2pi).
+    if (next >= twoPi)
+        next -= twoPi;
     if (next < 0.0)
         next += twoPi;
     return next;
@@ -75,41 +163,40 @@ void TremoloLaw::process (float* const* channels, int numChannels, int numSample
     const int numGainChannels = std::min (numChannels, 2);
 
     Factor f1[2], f2[2];
-    bool modulated = false;
+    bool oscillator1Heard = false, oscillator2Heard = false;
     for (int c = 0; c < numGainChannels; ++c)
     {
         f1[c] = unit1Factor (unit1, weightFor (unit1.pan, c, isMono));
         f2[c] = unit2Factor (unit2, weightFor (unit2.pan, c, isMono));
-        modulated = modulated || f1[c].b != 0.0 || f2[c].b != 0.0;
+        oscillator1Heard = oscillator1Heard || f1[c].b != 0.0;
+        oscillator2Heard = oscillator2Heard || f2[c].b != 0.0;
     }
 
-    const auto cosStep1 = std::cos (unit1.phaseIncrement), sinStep1 = std::sin (unit1.phaseIncrement);
-    const auto cosStep2 = std::cos (unit2.phaseIncrement), sinStep2 = std::sin (unit2.phaseIncrement);
+    auto rotationsFor = [] (double increment)
+    {
+        const Rotation step { std::cos (increment), std::sin (increment) };
+        Rotation laneStep = step;
+        for (int j = 1; j < lanes; ++j)
+            step.apply (laneStep.cosine, laneStep.sine);
+        return std::pair<Rotation, Rotation> { step, laneStep };
+    };
+
+    Rotation step1, laneStep1, step2, laneStep2;
+    if (oscillator1Heard)
+        std::tie (step1, laneStep1) = rotationsFor (unit1.phaseIncrement);
+    if (oscillator2Heard)
+        std::tie (step2, laneStep2) = rotationsFor (unit2.phaseIncrement);
 
     double cos1[chunkSize], cos2[chunkSize];
-    float gains[chunkSize];
 
     for (int start = 0; start < numSamples; start += chunkSize)
     {
         const int n = std::min (chunkSize, numSamples - start);
 
-        if (modulated)
-        {
-            auto c1 = std::cos (phase1), s1 = std::sin (phase1);
-            auto c2 = std::cos (phase2), s2 = std::sin (phase2);
-
-            for (int i = 0; i < n; ++i)
-            {
-                cos1[i] = c1;
-                cos2[i] = c2;
-                const auto nc1 = c1 * cosStep1 - s1 * sinStep1;
-                s1 = s1 * cosStep1 + c1 * sinStep1;
-                c1 = nc1;
-                const auto nc2 = c2 * cosStep2 - s2 * sinStep2;
-                s2 = s2 * cosStep2 + c2 * sinStep2;
-                c2 = nc2;
-            }
-        }
+        if (oscillator1Heard)
+            fillCosines (cos1, n, phase1, step1, laneStep1);
+        if (oscillator2Heard)
+            fillCosines (cos2, n, phase2, step2, laneStep2);
 
         for (int c = 0; c < numGainChannels; ++c)
         {
@@ -128,11 +215,17 @@ void TremoloLaw::process (float* const* channels, int numChannels, int numSample
                 continue;
             }
 
-            for (int i = 0; i < n; ++i)
-                gains[i] = (float) ((a1 + b1 * cos1[i]) * (a2 + b2 * cos2[i]));
-
-            for (int i = 0; i < n; ++i)
-                samples[i] *= gains[i];
+            // One oscillator heard on this channel (the usual case with the pans apart) spares
+            // the other's multiply.
+            if (b2 == 0.0)
+                for (int i = 0; i < n; ++i)
+                    samples[i] *= (float) ((a1 + b1 * cos1[i]) * a2);
+            else if (b1 == 0.0)
+                for (int i = 0; i < n; ++i)
+                    samples[i] *= (float) (a1 * (a2 + b2 * cos2[i]));
+            else
+                for (int i = 0; i < n; ++i)
+                    samples[i] *= (float) ((a1 + b1 * cos1[i]) * (a2 + b2 * cos2[i]));
         }
 
         phase1 = advancePhase (phase1, unit1.phaseIncrement, n);

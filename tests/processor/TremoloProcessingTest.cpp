@@ -25,7 +25,7 @@ namespace
     // at phases that the test itself runs on, sample by sample.
     struct Rig
     {
-        explicit Rig (double hostRate = 48000.0, bool mono = false) : mono (mono)
+        explicit Rig (double hostRate = 48000.0, bool isMono = false) : mono (isMono)
         {
             if (mono)
                 setMono (processor);

@@ -18,7 +18,7 @@ public:
         bool link = false;
     };
 
-    explicit ReferenceTremolo (int sampleRate) : sampleRate (sampleRate) {}
+    explicit ReferenceTremolo (int rate) : sampleRate (rate) {}
 
     // Processes the first numInputChannels channels of the buffer in place and advances the
     // sample count by the block length.
