@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 namespace
 {
 enum class Ink
@@ -93,13 +96,25 @@ TEST_P (EmbeddedImage, IsAnEightBitPngOfItsColourType)
     EXPECT_EQ (bytes[25], c.hasAlpha ? 6 : 2) << "colour type";
 }
 
-// Menu-bar glyphs: the colour of their most opaque pixels.
-TEST_P (EmbeddedImage, GlyphIsDrawnInItsColour)
+INSTANTIATE_TEST_SUITE_P (AllImages, EmbeddedImage, ::testing::ValuesIn (embeddedImages),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+std::vector<ImageCase> menuGlyphs()
+{
+    std::vector<ImageCase> glyphs;
+    for (const auto& c : embeddedImages)
+        if (c.ink != Ink::any)
+            glyphs.push_back (c);
+    return glyphs;
+}
+
+class MenuGlyph : public ::testing::TestWithParam<ImageCase> {};
+
+// Menu-bar glyphs: home, info and manuals muted gold, the other normal images black, every
+// second image bright green; judged by the glyph's solid pixels.
+TEST_P (MenuGlyph, IsDrawnInItsColour)
 {
     const auto& c = GetParam();
-    if (c.ink == Ink::any)
-        GTEST_SKIP() << "not a menu-bar glyph";
-
     const auto image = juce::ImageCache::getFromMemory (c.data, c.size);
     int inked = 0, matching = 0;
     for (int y = 0; y < image.getHeight(); ++y)
@@ -123,25 +138,35 @@ TEST_P (EmbeddedImage, GlyphIsDrawnInItsColour)
     EXPECT_EQ (matching, inked);
 }
 
-INSTANTIATE_TEST_SUITE_P (AllImages, EmbeddedImage, ::testing::ValuesIn (embeddedImages),
-                          [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Buttons, MenuGlyph, ::testing::ValuesIn (menuGlyphs()),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
-TEST (EmbeddedImages, ButtonPairsDiffer)
+juce::Image embeddedImageNamed (const juce::String& name)
 {
-    // Every button's second image shows something other than its normal image.
-    const std::pair<const ImageCase*, const ImageCase*> pairs[] = {
-        { &embeddedImages[3], &embeddedImages[4] }, { &embeddedImages[5], &embeddedImages[6] },
-        { &embeddedImages[7], &embeddedImages[8] }, { &embeddedImages[10], &embeddedImages[11] },
+    for (const auto& c : embeddedImages)
+        if (name == c.name)
+            return juce::ImageCache::getFromMemory (c.data, c.size);
+    ADD_FAILURE() << "no image " << name;
+    return {};
+}
+
+// The panel buttons' two states look different (the menu glyphs differ by colour, checked above).
+TEST (EmbeddedImages, PanelButtonStatesDiffer)
+{
+    const std::pair<const char*, const char*> pairs[] = {
+        { "logoLitImage", "logoDimImage" }, { "linkOffImage", "linkOnImage" },
+        { "syncOffImage", "syncOnImage" }, { "powerLitImage", "powerDimImage" },
     };
-    for (const auto& [first, second] : pairs)
+    for (const auto& [firstName, secondName] : pairs)
     {
-        const auto a = juce::ImageCache::getFromMemory (first->data, first->size);
-        const auto b = juce::ImageCache::getFromMemory (second->data, second->size);
+        const auto a = embeddedImageNamed (firstName);
+        const auto b = embeddedImageNamed (secondName);
+        ASSERT_EQ (a.getBounds(), b.getBounds()) << firstName;
         int differing = 0;
         for (int y = 0; y < a.getHeight(); ++y)
             for (int x = 0; x < a.getWidth(); ++x)
                 differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
-        EXPECT_GT (differing, 20) << first->name << " / " << second->name;
+        EXPECT_GT (differing, 20) << firstName << " / " << secondName;
     }
 }
 
@@ -203,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P (
                                       BinaryData::readoutTypeface_ttfSize, "Undalor Readout" },
                        TypefaceCase { "presetLcd", BinaryData::presetLcdTypeface_ttf,
                                       BinaryData::presetLcdTypeface_ttfSize, "Undalor Preset LCD" }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 struct FitCase
 {
@@ -236,5 +261,5 @@ INSTANTIATE_TEST_SUITE_P (
                        FitCase { "beatBar", true, "|", 50.0f, 36 }, FitCase { "caption", true, "BPM", 20.0f, 48 },
                        FitCase { "presetNumber", false, "99.", 30.0f, 40 + 10 /* no border */ },
                        FitCase { "presetName", false, "ABCDEFGHIJKLMNOPQRST", 30.0f, 559 }),
-    [] (const auto& info) { return std::string (info.param.what); });
+    [] (const auto& testInfo) { return std::string (testInfo.param.what); });
 } // namespace

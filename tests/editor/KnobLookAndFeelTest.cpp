@@ -80,9 +80,13 @@ TEST_P (KnobFrameSelection, DrawsTheFrameForThePosition)
 
     EXPECT_EQ (countDifferingPixels (drawn, frameOf (strip, c.expectedFrame)), 0);
     if (c.expectedFrame > 0)
+    {
         EXPECT_GT (countDifferingPixels (drawn, frameOf (strip, c.expectedFrame - 1)), 0);
+    }
     if (c.expectedFrame < 119)
+    {
         EXPECT_GT (countDifferingPixels (drawn, frameOf (strip, c.expectedFrame + 1)), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (BothStrips, KnobFrameSelection,
