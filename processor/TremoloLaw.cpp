@@ -34,9 +34,9 @@ namespace
                  0.5 * w * u.volume * u.volume * u.depth };
     }
 
-    // The oscillators run as rotating phasors, reseeded from the exact phase at the start of
-    // every chunk so that rounding cannot build up. Each chunk runs several phasors side by side,
-    // lane j on samples j, j + lanes, j + 2 * lanes, ..., so that no long chain of dependent
+    // The oscillators are reseeded from the exact phase at the start of every chunk so that
+    // rounding cannot build up. Within a chunk several oscillators run side by side, lane j on
+    // samples j, j + lanes, j + 2 * lanes, ..., so that no long chain of dependent
     // multiplications holds the loop up and the lanes fill vector registers.
     constexpr int chunkSize = 256;
     constexpr int lanes = 8;

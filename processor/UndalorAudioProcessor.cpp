@@ -118,7 +118,8 @@ void UndalorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (auto* hostPlayHead = getPlayHead())
         if (const auto position = hostPlayHead->getPosition())
             if (const auto bpm = position->getBpm())
-                tempo = *bpm;
+                if (std::isfinite (*bpm)) // a NaN would pass the range and stop the oscillator for good
+                    tempo = *bpm;
 
     if (isOn (raw.sync1))
         followHostTempo (*rate1Parameter, tempo);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <optional>
 #include <vector>
@@ -61,6 +62,10 @@ TEST (TempoSync, WritesTheHostTempoIntoASyncedSpeed)
           { { PlayHead::none, 0.0, 120.0f, 1 }, { PlayHead::none, 0.0, 120.0f, 0 } } },
         { "a position without a tempo counts as 120", 9, 1, 33.0, false,
           { { PlayHead::withoutTempo, 0.0, 90.0f, 1 } } },
+        { "a tempo that is not a number counts as 120", 8, 0, 100.0, false,
+          { { PlayHead::withTempo, std::numeric_limits<double>::quiet_NaN(), 120.0f, 1 } } },
+        { "an infinite tempo counts as 120", 8, 0, 100.0, false,
+          { { PlayHead::withTempo, std::numeric_limits<double>::infinity(), 120.0f, 1 } } },
         { "bypass still follows the tempo", 8, 0, 120.0, true,
           { { PlayHead::withTempo, 140.2, 140.2f, 1 } } },
     };

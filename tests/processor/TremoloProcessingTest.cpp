@@ -1,10 +1,12 @@
 #include "processor/ParameterIDs.h"
 #include "processor/UndalorAudioProcessor.h"
+#include "tests/support/TestPlayHead.h"
 #include "tests/support/TremoloTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using namespace TremoloTestSupport;
@@ -265,11 +267,14 @@ TEST (TremoloProcessing, IncrementsFollowTheSpeedsOfProcessedBlocksOnly)
     EXPECT_EQ (rig.processor.phaseIncrement2, rig.processor.phaseIncrement1);
 }
 
-TEST (TremoloProcessing, EmptyBlockChangesNothing)
+TEST (TremoloProcessing, EmptyBlockMovesNothingButStillFollowsTheTempo)
 {
     Rig rig;
     rig.run (100);
     const auto phase1 = rig.processor.phase1, phase2 = rig.processor.phase2;
+    setPlain (rig.processor, 8, 1.0);
+    TestPlayHead playHead (130.0);
+    rig.processor.setPlayHead (&playHead);
 
     juce::AudioBuffer<float> empty (2, 0);
     juce::MidiBuffer midi;
@@ -278,6 +283,17 @@ TEST (TremoloProcessing, EmptyBlockChangesNothing)
     EXPECT_EQ (rig.processor.sampleCounter, 100);
     EXPECT_EQ (rig.processor.phase1, phase1);
     EXPECT_EQ (rig.processor.phase2, phase2);
+    EXPECT_FLOAT_EQ (rig.processor.parameters.getRawParameterValue (ParameterIDs::rate1)->load(), 130.0f);
+}
+
+TEST (TremoloProcessing, TheSampleCounterWrapsWithoutDisturbingTheOscillators)
+{
+    Rig rig;
+    rig.runAndExpectClosedForm (1000, 48000);
+    rig.processor.sampleCounter = std::numeric_limits<int>::max() - 100;
+    rig.runAndExpectClosedForm (512, 48000);
+    EXPECT_EQ (rig.processor.sampleCounter, std::numeric_limits<int>::min() + 411);
+    rig.runAndExpectClosedForm (512, 48000);
 }
 
 TEST (TremoloProcessing, SampleRateBelowOneHertzKeepsThePreviousRate)
