@@ -1,0 +1,313 @@
+#include "tests/presets/PresetStoreTest.h"
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+namespace
+{
+    using PresetIndex = PresetStoreTest;
+
+    juce::StringArray attributeNames (const juce::XmlElement& element)
+    {
+        juce::StringArray names;
+
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+            names.add (element.getAttributeName (i));
+
+        return names;
+    }
+
+    juce::StringArray childTags (const juce::XmlElement& element)
+    {
+        juce::StringArray tags;
+
+        for (const auto* child : element.getChildIterator())
+            tags.add (child->getTagName());
+
+        return tags;
+    }
+
+    TEST_F (PresetIndex, FirstRunCreatesTheFoldersAndAnIndexOfEmptyCategories)
+    {
+        ASSERT_FALSE (commonFolder.exists());
+        const auto manager = makeManager();
+
+        EXPECT_TRUE (factoryFolder.isDirectory());
+        EXPECT_TRUE (artistsFolder.isDirectory());
+        EXPECT_TRUE (userFolder.isDirectory());
+        ASSERT_TRUE (indexFile.existsAsFile());
+
+        const auto text = indexFile.loadFileAsString();
+        EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n")) << text;
+
+        const auto xml = juce::XmlDocument::parse (indexFile);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getTagName(), "Files");
+        EXPECT_EQ (attributeNames (*xml), juce::StringArray());
+        EXPECT_EQ (childTags (*xml), juce::StringArray ({ "Factory", "Artists", "User" }));
+
+        for (const auto* category : xml->getChildIterator())
+        {
+            SCOPED_TRACE (category->getTagName());
+            ASSERT_EQ (childTags (*category), juce::StringArray ({ "presets" }));
+            const auto* root = category->getFirstChildElement();
+            EXPECT_EQ (attributeNames (*root), juce::StringArray ({ "name" }));
+            EXPECT_EQ (root->getStringAttribute ("name"), category->getTagName());
+            EXPECT_EQ (root->getNumChildElements(), 0);
+        }
+    }
+
+    TEST_F (PresetIndex, WritesTheDiskInSortedOrderWithTheDefaultPresetFirst)
+    {
+        for (const auto& name : { "Zeta.preset", "Alpha.preset", "Keys/Pad 2.preset" })
+            ASSERT_TRUE (writePreset (factoryFolder.getChildFile (name)));
+        ASSERT_TRUE (writePreset (factoryFolder.getChildFile (defaultFileName)));
+        ASSERT_TRUE (writePreset (userFolder.getChildFile ("Mine.preset")));
+
+        const auto manager = makeManager();
+
+        const auto xml = juce::XmlDocument::parse (indexFile);
+        ASSERT_NE (xml, nullptr);
+        const auto* factoryRoot = xml->getChildByName ("Factory")->getFirstChildElement();
+        const auto* artistsRoot = xml->getChildByName ("Artists")->getFirstChildElement();
+        const auto* userRoot = xml->getChildByName ("User")->getFirstChildElement();
+
+        juce::StringArray factoryNames;
+        for (const auto* child : factoryRoot->getChildIterator())
+            factoryNames.add (child->getStringAttribute ("name"));
+
+        EXPECT_EQ (factoryNames, names ({ defaultFileName, "Alpha.preset", "Keys", "Zeta.preset" }));
+        EXPECT_EQ (childTags (*factoryRoot), juce::StringArray ({ "preset", "preset", "presets", "preset" }));
+        EXPECT_EQ (artistsRoot->getStringAttribute ("name"), "Artists");
+        EXPECT_EQ (artistsRoot->getNumChildElements(), 0);
+
+        const auto* keys = factoryRoot->getChildElement (2);
+        ASSERT_EQ (keys->getNumChildElements(), 1);
+        const auto* pad = keys->getFirstChildElement();
+        EXPECT_EQ (attributeNames (*pad), juce::StringArray ({ "name", "path" }));
+        EXPECT_EQ (pad->getStringAttribute ("name"), "Pad 2.preset");
+        EXPECT_EQ (pad->getStringAttribute ("path"), factoryFolder.getChildFile ("Keys/Pad 2.preset").getFullPathName());
+
+        ASSERT_EQ (userRoot->getNumChildElements(), 1);
+        EXPECT_EQ (userRoot->getFirstChildElement()->getStringAttribute ("path"),
+                   userFolder.getChildFile ("Mine.preset").getFullPathName());
+
+        // The tree in memory is the one written.
+        EXPECT_TRUE (manager->presetIndex.isEquivalentTo (juce::ValueTree::fromXml (*xml)));
+    }
+
+    TEST_F (PresetIndex, IndexesPresetFilesAndEveryFolderHiddenOrNot)
+    {
+        struct Entry
+        {
+            const char* name;
+            bool isFolder;
+            const char* expectedType;   // nullptr: not indexed
+        };
+
+        const Entry entries[] = {
+            { "Loud.PRESET", false, "preset" },
+            { "Soft.preset", false, "preset" },
+            { ".Hidden.preset", false, "preset" },
+            { "Loud.txt", false, nullptr },
+            { "preset", false, nullptr },
+            { "Old.preset", true, "presets" },
+            { ".Secret", true, "presets" },
+            { "Empty", true, "presets" },
+        };
+
+        for (const auto& entry : entries)
+        {
+            const auto file = userFolder.getChildFile (entry.name);
+            ASSERT_TRUE (entry.isFolder ? file.createDirectory().wasOk() : writePreset (file));
+        }
+
+        const auto manager = makeManager();
+        const auto userRoot = manager->getCategoryRoot (PresetManager::userCategory);
+
+        for (const auto& entry : entries)
+        {
+            SCOPED_TRACE (entry.name);
+            const auto node = userRoot.getChildWithProperty ("name", juce::String (entry.name));
+
+            if (entry.expectedType == nullptr)
+            {
+                EXPECT_FALSE (node.isValid());
+                continue;
+            }
+
+            ASSERT_TRUE (node.isValid());
+            EXPECT_TRUE (node.hasType (entry.expectedType));
+            EXPECT_EQ (node.getNumChildren(), 0);
+            EXPECT_EQ (node.hasProperty ("path"), juce::String (entry.expectedType) == "preset");
+        }
+    }
+
+    TEST_F (PresetIndex, AnUnparsableIndexFileIsRebuiltFromDisk)
+    {
+        const char* contents[] = { "", "   ", "<Files><Factory>", "not xml at all", "<?xml version=\"1.0\"?>" };
+
+        ASSERT_TRUE (writePreset (userFolder.getChildFile ("Mine.preset")));
+
+        for (const auto* content : contents)
+        {
+            SCOPED_TRACE (juce::String ("files.xml: \"") + content + "\"");
+            commonFolder.createDirectory();
+            indexFile.deleteFile();
+            {
+                juce::FileOutputStream stream (indexFile);
+                ASSERT_TRUE (stream.openedOk());
+                stream.write (content, std::strlen (content));
+            }
+            ASSERT_EQ (indexFile.getSize(), (juce::int64) std::strlen (content));
+
+            const auto manager = makeManager();
+
+            ASSERT_TRUE (manager->presetIndex.isValid());
+            EXPECT_TRUE (manager->presetIndex.hasType ("Files"));
+            EXPECT_EQ (childNames (manager->getCategoryRoot (PresetManager::userCategory)),
+                       juce::StringArray ({ "Mine.preset" }));
+
+            const auto xml = juce::XmlDocument::parse (indexFile);
+            ASSERT_NE (xml, nullptr);
+            EXPECT_TRUE (juce::ValueTree::fromXml (*xml).isEquivalentTo (manager->presetIndex));
+        }
+    }
+
+    TEST_F (PresetIndex, KeepsTheRootTagOfAParsableIndexAndReplacesItsContent)
+    {
+        ASSERT_TRUE (writePreset (factoryFolder.getChildFile ("Real.preset")));
+        commonFolder.createDirectory();
+        ASSERT_TRUE (indexFile.replaceWithText ("<Library stale=\"1\"><Factory><presets name=\"Factory\">"
+                                                "<preset name=\"Gone.preset\" path=\"/nowhere/Gone.preset\"/>"
+                                                "</presets></Factory></Library>"));
+
+        const auto manager = makeManager();
+
+        EXPECT_TRUE (manager->presetIndex.hasType ("Library"));
+        EXPECT_EQ (manager->presetIndex.getNumProperties(), 0);
+        EXPECT_EQ (childNames (manager->getCategoryRoot (PresetManager::factoryCategory)),
+                   juce::StringArray ({ "Real.preset" }));
+
+        const auto xml = juce::XmlDocument::parse (indexFile);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getTagName(), "Library");
+        EXPECT_EQ (childTags (*xml), juce::StringArray ({ "Factory", "Artists", "User" }));
+    }
+
+    TEST_F (PresetIndex, CategoryRootsAndTheDefaultPreset)
+    {
+        ASSERT_TRUE (writePreset (factoryFolder.getChildFile ("Alpha.preset")));
+        ASSERT_TRUE (writePreset (factoryFolder.getChildFile (defaultFileName)));
+        const auto manager = makeManager();
+        auto& index = manager->presetIndex;
+
+        EXPECT_EQ (manager->getCategoryRoot (0).getProperty ("name"), "Factory");
+        EXPECT_EQ (manager->getCategoryRoot (1).getProperty ("name"), "Artists");
+        EXPECT_EQ (manager->getCategoryRoot (2).getProperty ("name"), "User");
+        EXPECT_EQ (manager->getCategoryRoot (0), index.getChild (0).getChild (0));   // the index's own node
+        EXPECT_FALSE (manager->getCategoryRoot (3).isValid());
+        EXPECT_FALSE (manager->getCategoryRoot (-1).isValid());
+
+        const auto defaultPreset = manager->findDefaultPreset();
+        ASSERT_TRUE (defaultPreset.isValid());
+        EXPECT_EQ (defaultPreset, manager->getCategoryRoot (0).getChild (0));
+
+        index.getChildWithName ("Artists").removeAllChildren (nullptr);
+        EXPECT_FALSE (manager->getCategoryRoot (1).isValid());
+        index.removeChild (index.getChildWithName ("Artists"), nullptr);
+        EXPECT_FALSE (manager->getCategoryRoot (1).isValid());
+        EXPECT_TRUE (manager->getCategoryRoot (2).isValid());
+    }
+
+    TEST_F (PresetIndex, TheDefaultPresetIsOnlyTheExactNameDirectlyInTheFactoryFolder)
+    {
+        struct Case
+        {
+            const char* description;
+            juce::File file;
+            bool found;
+        };
+
+        const Case cases[] = {
+            { "directly in the Factory folder", factoryFolder.getChildFile (defaultFileName), true },
+            { "in a Factory sub-folder", factoryFolder.getChildFile ("Keys/" + defaultFileName), false },
+            { "differs in letter case", factoryFolder.getChildFile (defaultFileName.toLowerCase()), false },
+            { "in the User folder", userFolder.getChildFile (defaultFileName), false },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.description);
+            root.getFolder().deleteRecursively();
+            root.getFolder().createDirectory();
+            ASSERT_TRUE (writePreset (factoryFolder.getChildFile ("Beta.preset")));
+            ASSERT_TRUE (writePreset (factoryFolder.getChildFile ("Keys/Alpha.preset")));
+            ASSERT_TRUE (writePreset (c.file));
+
+            const auto manager = makeManager();
+            const auto defaultPreset = manager->findDefaultPreset();
+            EXPECT_EQ (defaultPreset.isValid(), c.found);
+
+            if (c.found)
+                EXPECT_EQ (defaultPreset, manager->getCategoryRoot (0).getChild (0));
+            else
+                EXPECT_EQ (manager->getCategoryRoot (0).getChild (0).getProperty ("name"), "Beta.preset");
+        }
+
+        // A default preset in a sub-folder keeps its sorted place there.
+        root.getFolder().deleteRecursively();
+        ASSERT_TRUE (writePreset (factoryFolder.getChildFile ("Keys/Zeta.preset")));
+        ASSERT_TRUE (writePreset (factoryFolder.getChildFile ("Keys/" + defaultFileName)));
+        ASSERT_TRUE (writePreset (factoryFolder.getChildFile ("Keys/Alpha.preset")));
+        const auto manager = makeManager();
+        EXPECT_EQ (childNames (manager->getCategoryRoot (0).getChild (0)),
+                   names ({ "Alpha.preset", defaultFileName, "Zeta.preset" }));
+    }
+
+    TEST_F (PresetIndex, FolderLinksBackToAnAncestorAreScannedOnce)
+    {
+        namespace fs = std::filesystem;
+        ASSERT_TRUE (writePreset (userFolder.getChildFile ("Top.preset")));
+        ASSERT_TRUE (writePreset (userFolder.getChildFile ("Sub/Inner.preset")));
+
+        std::error_code error;
+        const auto user = fs::path (userFolder.getFullPathName().toStdString());
+        fs::create_directory_symlink (user, user / "Sub" / "BackToUser", error);
+        ASSERT_FALSE (error) << error.message();
+        fs::create_directory_symlink (user / "Sub", user / "Sub" / "BackToSub", error);
+        ASSERT_FALSE (error) << error.message();
+
+        const auto manager = makeManager();
+        const auto userRoot = manager->getCategoryRoot (PresetManager::userCategory);
+
+        int presets = 0, deepest = 0;
+        std::function<void (const juce::ValueTree&, int)> walk = [&] (const juce::ValueTree& node, int depth)
+        {
+            deepest = std::max (deepest, depth);
+            presets += node.hasType ("preset") ? 1 : 0;
+
+            for (const auto& child : node)
+                walk (child, depth + 1);
+        };
+        walk (userRoot, 0);
+
+        EXPECT_EQ (presets, 2);
+        EXPECT_EQ (deepest, 2);
+        EXPECT_EQ (childNames (userRoot), juce::StringArray ({ "Sub", "Top.preset" }));
+        EXPECT_EQ (childNames (userRoot.getChild (0)), juce::StringArray ({ "Inner.preset" }));
+        EXPECT_NE (juce::XmlDocument::parse (indexFile), nullptr);
+    }
+
+    TEST_F (PresetIndex, FilesAddedWhileRunningAppearOnlyAfterTheNextLoad)
+    {
+        const auto manager = makeManager();
+        ASSERT_TRUE (writePreset (userFolder.getChildFile ("Late.preset")));
+
+        EXPECT_EQ (manager->getCategoryRoot (2).getNumChildren(), 0);
+        manager->loadIndex();
+        EXPECT_EQ (childNames (manager->getCategoryRoot (2)), juce::StringArray ({ "Late.preset" }));
+        EXPECT_TRUE (indexFile.loadFileAsString().contains ("Late.preset"));
+    }
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// A fresh, empty folder under the system's temporary folder, deleted with everything in it when
+// the object goes.
+class TemporaryFolder
+{
+public:
+    explicit TemporaryFolder (const juce::String& prefix = "undalor-test-");
+    ~TemporaryFolder();
+
+    const juce::File& getFolder() const noexcept { return folder; }
+    juce::File getChildFile (const juce::String& relativePath) const { return folder.getChildFile (relativePath); }
+
+private:
+    juce::File folder;
+
+    JUCE_DECLARE_NON_COPYABLE (TemporaryFolder)
+};
