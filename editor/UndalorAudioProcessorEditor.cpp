@@ -255,10 +255,6 @@ void UndalorAudioProcessorEditor::applyReadoutSettings (juce::Label& label, bool
 
     label.setEditable (false, editableOnDoubleClick, false);
 
-    // The seven-segment face is wider than the read-out windows were drawn for: narrow the
-    // glyphs as far as needed instead of cutting "128" down to "12...".
-    label.setMinimumHorizontalScale (0.5f);
-
     if (transparentBackground)
         label.setColour (juce::Label::backgroundColourId, juce::Colour (0x00000000));
 
