@@ -1,0 +1,234 @@
+#include "tests/editor/PresetFoldersFixture.h"
+
+#include "processor/ParameterIDs.h"
+#include "tests/support/LoopbackHttpServer.h"
+
+using morvessa::MenuComponent;
+
+namespace
+{
+    struct ButtonCase
+    {
+        MenuComponent::MenuButton index;
+        juce::Rectangle<int> bounds;
+        bool toggles;
+    };
+
+    const ButtonCase buttonCases[] {
+        { MenuComponent::bypassButton,     { 20, 28, 46, 46 },   true },
+        { MenuComponent::homePageButton,   { 102, 28, 46, 46 },  false },
+        { MenuComponent::infoButton,       { 158, 25, 45, 45 },  false },
+        { MenuComponent::manualsButton,    { 210, 25, 56, 56 },  false },
+        { MenuComponent::loadButton,       { 620, 26, 44, 44 },  false },
+        { MenuComponent::presetMenuButton, { 710, 26, 44, 44 },  false },
+        { MenuComponent::previousButton,   { 795, 29, 40, 40 },  false },
+        { MenuComponent::nextButton,       { 1490, 29, 40, 40 }, false },
+        { MenuComponent::saveButton,       { 1578, 29, 40, 40 }, false },
+        { MenuComponent::deleteButton,     { 1667, 26, 44, 44 }, false },
+        { MenuComponent::compareAButton,   { 1755, 32, 35, 35 }, true },
+        { MenuComponent::copyButton,       { 1810, 30, 35, 35 }, false },
+        { MenuComponent::compareBButton,   { 1865, 32, 35, 35 }, true },
+    };
+}
+
+class MenuBarTest : public PresetFoldersFixture {};
+
+TEST_F (MenuBarTest, HasThirteenButtonsAtTheirHalfScaleBounds)
+{
+    auto menuBar = makeMenuBar();
+
+    EXPECT_EQ (menuBar->getWidth(), 1163);
+    EXPECT_EQ (menuBar->getHeight(), 49);
+    EXPECT_EQ (menuBar->background->getBounds(), juce::Rectangle<int> (0, 0, 1163, 49));
+    EXPECT_TRUE (menuBar->background->getTransform().isIdentity());
+
+    EXPECT_EQ (menuBar->presetLabel->getBounds(), juce::Rectangle<int> (856, 31, 608, 40));
+    // Shown at half size from (428, 15.5); the enclosing whole pixels reach down to 36.
+    EXPECT_EQ (menuBar->presetLabel->getBoundsInParent(), juce::Rectangle<int> (428, 15, 304, 21));
+
+    ASSERT_EQ (menuBar->buttons.size(), (size_t) MenuComponent::numMenuButtons);
+
+    for (const auto& c : buttonCases)
+    {
+        SCOPED_TRACE (c.index);
+        auto& button = *menuBar->buttons[(size_t) c.index];
+        EXPECT_EQ (button.getBounds(), c.bounds);
+        EXPECT_EQ (button.getTransform(), juce::AffineTransform::scale (0.5f));
+        EXPECT_EQ (button.getClickingTogglesState(), c.toggles);
+        EXPECT_TRUE (button.isVisible());
+        EXPECT_EQ (button.getParentComponent(), menuBar.get());
+    }
+
+    // Stacking: background at the back, the preset label in front of every button.
+    EXPECT_EQ (menuBar->getIndexOfChildComponent (menuBar->background.get()), 0);
+    EXPECT_EQ (menuBar->getIndexOfChildComponent (menuBar->presetLabel.get()), MenuComponent::numMenuButtons + 1);
+}
+
+TEST_F (MenuBarTest, BypassButtonCoversItsBarPixels)
+{
+    auto menuBar = makeMenuBar();
+    const auto& bypass = *menuBar->buttons[MenuComponent::bypassButton];
+
+    EXPECT_EQ (bypass.getBoundsInParent(), juce::Rectangle<int> (10, 14, 23, 23));
+}
+
+TEST_F (MenuBarTest, ActiveCompareButtonFollowsTheStoresSlot)
+{
+    makeProcessor();
+
+    for (int slot : { 0, 1 })
+    {
+        SCOPED_TRACE (slot);
+        store().activeSlot = slot;
+        auto menuBar = makeMenuBar();
+
+        EXPECT_EQ (menuBar->buttons[MenuComponent::compareAButton]->getToggleState(), slot == 0);
+        EXPECT_EQ (menuBar->buttons[MenuComponent::compareBButton]->getToggleState(), slot == 1);
+    }
+}
+
+TEST_F (MenuBarTest, BypassButtonAndParameterMoveTogether)
+{
+    auto& p = makeProcessor();
+    auto menuBar = makeMenuBar();
+    auto& bypass = *menuBar->buttons[MenuComponent::bypassButton];
+
+    ASSERT_FALSE (bypass.getToggleState());
+
+    setParameter (p, ParameterIDs::bypass, 1.0f);
+    pump (50);
+    EXPECT_TRUE (bypass.getToggleState()) << "parameter to button";
+
+    bypass.triggerClick();
+    pump (50);
+    EXPECT_EQ (parameterValue (p, ParameterIDs::bypass), 0.0f) << "button to parameter";
+    EXPECT_FALSE (bypass.getToggleState());
+}
+
+TEST_F (MenuBarTest, DestructionForgetsAnUnservedRestore)
+{
+    auto menuBar = makeMenuBar();
+    store().stateRestored = true;
+
+    menuBar.reset();
+
+    EXPECT_FALSE (store().stateRestored.load());
+}
+
+TEST_F (MenuBarTest, DestructionClosesTheAboutWindow)
+{
+    auto menuBar = makeMenuBar();
+    DesktopRecorder recorder;
+    recorder.attachTo (*menuBar);
+
+    menuBar->buttonClicked (menuBar->buttons[MenuComponent::infoButton].get());
+    juce::Component::SafePointer<juce::Component> window (menuBar->infoWindow.get());
+    ASSERT_NE (window.getComponent(), nullptr);
+
+    menuBar.reset();
+
+    EXPECT_EQ (window.getComponent(), nullptr);
+}
+
+TEST_F (MenuBarTest, UpdateNoticeOpensTheInstallerPageOnOk)
+{
+    auto menuBar = makeMenuBar();
+    DesktopRecorder recorder;
+    recorder.attachTo (*menuBar);
+
+    menuBar->updateCheckAnswered (false);
+    EXPECT_TRUE (recorder.boxes.empty()) << "no update, no notice";
+
+    menuBar->updateCheckAnswered (true);
+    ASSERT_EQ (recorder.boxes.size(), 1u);
+    const auto& box = recorder.boxes[0];
+    EXPECT_EQ (box.icon, juce::MessageBoxIconType::QuestionIcon);
+    EXPECT_EQ (box.title, "New plugin update");
+    EXPECT_EQ (box.message, "Click Ok to download");
+    ASSERT_NE (box.callback, nullptr);
+
+    box.callback->modalStateFinished (0);
+    EXPECT_TRUE (recorder.openedUrls.empty()) << "Cancel opens nothing";
+
+    // The notice can outlive the window; OK still opens the page.
+    menuBar.reset();
+    box.callback->modalStateFinished (1);
+
+    ASSERT_EQ (recorder.openedUrls.size(), 1u);
+    EXPECT_EQ (recorder.openedUrls[0].toString (false),
+               juce::String (UNDALOR_UPDATE_SERVICE_URL) + "/installers/win/undalor");
+}
+
+// The check runs against a server on 127.0.0.1; the notice depends only on its answer.
+class MenuBarUpdateCheckTest : public PresetFoldersFixture
+{
+protected:
+    std::unique_ptr<MenuComponent> makeMenuBarAsking (LoopbackHttpServer::Reply reply)
+    {
+        server.setReply (std::move (reply));
+        makeProcessor();
+        store().updateServiceAddress = server.getAddress();
+
+        auto menuBar = makeMenuBar();
+        recorder.attachTo (*menuBar);
+        return menuBar;
+    }
+
+    // Lets the answer travel back to the message thread.
+    void pumpUntilNoticeOrHangUp (size_t hangUpsSoFar)
+    {
+        ASSERT_TRUE (server.waitForHangUps (hangUpsSoFar, 10000));
+
+        for (int i = 0; i < 40 && recorder.boxes.empty(); ++i)
+            pump (25);
+    }
+
+    LoopbackHttpServer server;
+    DesktopRecorder recorder;
+};
+
+TEST_F (MenuBarUpdateCheckTest, NoticeFollowsTheAnswer)
+{
+    struct Case { const char* replyBody; bool noticeShown; };
+
+    size_t opened = 0;
+
+    for (const auto& c : { Case { "true", true }, Case { "false", false }, Case { "TRUE", false } })
+    {
+        SCOPED_TRACE (c.replyBody);
+        recorder = {};
+        auto menuBar = makeMenuBarAsking (LoopbackHttpServer::Reply::complete (c.replyBody));
+
+        pumpUntilNoticeOrHangUp (++opened);
+        if (! c.noticeShown)
+            pump (200);
+
+        ASSERT_EQ (recorder.boxes.size(), c.noticeShown ? 1u : 0u);
+        EXPECT_TRUE (menuBar->isTimerRunning());
+        EXPECT_EQ (menuBar->getTimerInterval(), 100);
+
+        if (c.noticeShown)
+        {
+            EXPECT_EQ (recorder.boxes[0].title, "New plugin update");
+        }
+
+        menuBar.reset();
+    }
+
+    EXPECT_EQ (server.getRequests().size(), 3u) << "one request per opened menu bar";
+}
+
+TEST_F (MenuBarUpdateCheckTest, OpeningDoesNotWaitForTheServiceAndAClosedBarGetsNoNotice)
+{
+    // The service keeps silent: the bar must still be built, and closing it must drop the check.
+    auto menuBar = makeMenuBarAsking (LoopbackHttpServer::Reply::neverAnswer());
+
+    ASSERT_TRUE (server.waitForRequests (1, 10000)) << "the check is under way";
+    EXPECT_EQ (menuBar->getHeight(), 49);
+
+    menuBar.reset();
+    server.setReply (LoopbackHttpServer::Reply::complete ("true"));
+    pump (300);
+
+    EXPECT_TRUE (recorder.boxes.empty());
+}

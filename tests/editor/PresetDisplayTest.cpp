@@ -1,0 +1,247 @@
+#include "tests/editor/PresetFoldersFixture.h"
+
+#include "processor/ParameterIDs.h"
+
+using morvessa::MenuComponent;
+
+namespace
+{
+    // Top-level entries and their sub-menus, by title.
+    const juce::PopupMenu::Item* findEntry (const juce::PopupMenu& menu, const juce::String& text)
+    {
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().text == text)
+                return &it.getItem();
+
+        return nullptr;
+    }
+
+    juce::StringArray itemTexts (const juce::PopupMenu& menu)
+    {
+        juce::StringArray texts;
+
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            texts.add (it.getItem().text);
+
+        return texts;
+    }
+
+    const juce::PopupMenu& subMenu (const juce::PopupMenu& menu, std::initializer_list<const char*> path)
+    {
+        const auto* current = &menu;
+
+        for (auto* title : path)
+        {
+            const auto* entry = findEntry (*current, title);
+            if (entry == nullptr || entry->subMenu == nullptr)
+            {
+                ADD_FAILURE() << "no sub-menu " << title;
+                static const juce::PopupMenu empty;
+                return empty;
+            }
+            current = entry->subMenu.get();
+        }
+
+        return *current;
+    }
+}
+
+class PresetDisplayTest : public PresetFoldersFixture
+{
+protected:
+    juce::String labelNumber() const
+    {
+        return morvessa::formatPresetNumber (menuBar->presetLabel->number, menuBar->presetLabel->isFactory);
+    }
+
+    std::unique_ptr<MenuComponent> menuBar;
+};
+
+TEST_F (PresetDisplayTest, LabelNumbersAndNamesTheCurrentPreset)
+{
+    menuBar = makeMenuBar();
+
+    struct Case
+    {
+        juce::ValueTree preset;
+        const char* number;
+        const char* name;
+    };
+
+    const Case cases[] {
+        { store().findDefaultPreset(),                 "00.", "Undalor By Morvessa" },
+        { factoryChild ("Alpha.preset"),               "01.", "Alpha" },
+        { factoryChild ("Zeta.preset"),                "02.", "Zeta" },   // the folder "Keys" between is not counted
+        { factoryChild ("Keys").getChild (2),          "02.", "K3" },     // third in a Factory sub-folder
+        { userChild ("Other.preset"),                  "02.", "Other" },  // second in the User folder
+        { artistsChild ("Warm Pulse.preset"),          "01.", "Warm Pulse" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (c.preset.isValid());
+        store().currentPreset = c.preset;
+
+        menuBar->updatePresetDisplay (true);
+
+        EXPECT_EQ (labelNumber(), c.number);
+        EXPECT_EQ (menuBar->presetLabel->text, c.name);
+        EXPECT_EQ (menuBar->presetLabel->label.getText(), c.name);
+    }
+}
+
+TEST_F (PresetDisplayTest, DefaultPresetIsCurrentWhenTheWindowOpens)
+{
+    menuBar = makeMenuBar();
+
+    EXPECT_EQ (store().currentPreset, store().findDefaultPreset());
+    EXPECT_EQ (labelNumber(), "00.");
+    EXPECT_EQ (menuBar->presetLabel->label.getText(), "Undalor By Morvessa");
+}
+
+TEST_F (PresetDisplayTest, MenuListsSubFoldersFirstAndNumbersByPosition)
+{
+    writePreset (artistsFolder().getChildFile ("Loop.preset.preset"));
+    writePreset (artistsFolder().getChildFile ("Caps.PRESET"));
+    menuBar = makeMenuBar();
+
+    ASSERT_NE (menuBar->presetMenu, nullptr);
+    EXPECT_EQ (itemTexts (*menuBar->presetMenu), juce::StringArray ("Factory", "Artists", "User"));
+
+    struct Case
+    {
+        std::initializer_list<const char*> path;
+        juce::StringArray items;
+    };
+
+    const Case cases[] {
+        // The Factory root numbers from 0; its sub-folder comes first.
+        { { "Factory" },         { "Keys", "00.Undalor By Morvessa", "01.Alpha", "02.Zeta" } },
+        // Any other folder numbers from 1, also inside the Factory category.
+        { { "Factory", "Keys" }, { "01.K1", "02.K2", "03.K3" } },
+        // Every ".preset" goes, a capitalised extension stays.
+        { { "Artists" },         { "01.Caps.PRESET", "02.Loop", "03.Warm Pulse" } },
+        { { "User" },            { "01.Mine", "02.Other" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (*c.path.begin());
+        EXPECT_EQ (itemTexts (subMenu (*menuBar->presetMenu, c.path)), c.items);
+    }
+
+    for (juce::PopupMenu::MenuItemIterator it (*menuBar->presetMenu, true); it.next();)
+        EXPECT_FALSE (it.getItem().isTicked) << it.getItem().text;
+}
+
+TEST_F (PresetDisplayTest, EmptyCategoryGivesADisabledEntry)
+{
+    ASSERT_TRUE (userFolder().getChildFile ("Mine.preset").deleteFile());
+    ASSERT_TRUE (userFolder().getChildFile ("Other.preset").deleteFile());
+    menuBar = makeMenuBar();
+
+    const auto* user = findEntry (*menuBar->presetMenu, "User");
+    const auto* factory = findEntry (*menuBar->presetMenu, "Factory");
+    ASSERT_NE (user, nullptr);
+    ASSERT_NE (factory, nullptr);
+
+    EXPECT_FALSE (user->isEnabled);
+    EXPECT_TRUE (factory->isEnabled);
+}
+
+TEST_F (PresetDisplayTest, MenuIsBuiltFromTheIndexWhenItOpens)
+{
+    menuBar = makeMenuBar();
+    DesktopRecorder recorder;
+    recorder.attachTo (*menuBar);
+
+    store().currentPreset = userChild ("Mine.preset");
+    menuBar->saveChosenFile (folder.getChildFile ("Newer"));
+
+    menuBar->presetLabel->label.setText ("untouched", juce::dontSendNotification);
+    menuBar->presetMenu.reset();
+
+    menuBar->buttonClicked (menuBar->buttons[MenuComponent::presetMenuButton].get());
+
+    ASSERT_NE (menuBar->presetMenu, nullptr);
+    EXPECT_EQ (itemTexts (subMenu (*menuBar->presetMenu, { "User" })), juce::StringArray ("01.Mine", "02.Newer", "03.Other"));
+    EXPECT_EQ (menuBar->presetLabel->label.getText(), "untouched") << "opening the menu leaves the label alone";
+
+    juce::PopupMenu::dismissAllActiveMenus();
+}
+
+TEST_F (PresetDisplayTest, ChoosingAnItemSelectsAndLoadsItsPreset)
+{
+    menuBar = makeMenuBar();
+    const auto& items = subMenu (*menuBar->presetMenu, { "User" });
+    const auto* other = findEntry (items, "02.Other");
+    ASSERT_NE (other, nullptr);
+    ASSERT_TRUE (other->action != nullptr);
+
+    other->action();
+
+    EXPECT_EQ (store().currentPreset, userChild ("Other.preset"));
+    EXPECT_NEAR (parameterValue (*processor, ParameterIDs::rate1), 140.0f, 0.01f);
+    EXPECT_EQ (menuBar->presetLabel->text, "Other");
+}
+
+TEST_F (PresetDisplayTest, ItemChosenAfterTheWindowClosedDoesNothing)
+{
+    menuBar = makeMenuBar();
+    const juce::PopupMenu menuOnScreen (*menuBar->presetMenu);
+    const auto current = store().currentPreset;
+
+    menuBar.reset();
+
+    const auto* other = findEntry (subMenu (menuOnScreen, { "User" }), "02.Other");
+    ASSERT_NE (other, nullptr);
+    other->action();
+
+    EXPECT_EQ (store().currentPreset, current);
+    EXPECT_NEAR (parameterValue (*processor, ParameterIDs::rate1), 100.0f, 0.01f);
+}
+
+TEST_F (PresetDisplayTest, TimerResynchronisesFromTheRestoredPath)
+{
+    menuBar = makeMenuBar();
+    pump (250); // serves the restore of the initial preset
+
+    struct Case
+    {
+        juce::String path;
+        juce::ValueTree expectedCurrent;
+        const char* expectedName;
+    };
+
+    const auto zetaPath = factoryFolder().getChildFile ("Zeta.preset").getFullPathName();
+    const auto startingPoint = userChild ("Mine.preset");
+
+    const Case cases[] {
+        { zetaPath,                         factoryChild ("Zeta.preset"), "Zeta" },
+        { {},                               startingPoint,                "Mine" },
+        { zetaPath.toUpperCase(),           startingPoint,                "Mine" },
+        { folder.getFullPathName() + "/x",  startingPoint,                "Mine" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.path);
+        store().currentPreset = startingPoint;
+        menuBar->updatePresetDisplay (true);
+
+        // A host restore: the saved state carries the path of the preset loaded at the time.
+        auto state = processor->parameters.copyState();
+        state.setProperty ("path", c.path, nullptr);
+        juce::MemoryOutputStream bytes;
+        state.writeToStream (bytes);
+        processor->setStateInformation (bytes.getData(), (int) bytes.getDataSize());
+        ASSERT_TRUE (store().stateRestored.load());
+
+        pump (250);
+
+        EXPECT_FALSE (store().stateRestored.load()) << "the flag is served in every case";
+        EXPECT_EQ (store().currentPreset, c.expectedCurrent);
+        EXPECT_EQ (menuBar->presetLabel->text, c.expectedName);
+    }
+}
