@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/Vst3TestHost.h"
+#include "tests/support/WindowManagerAtoms.h"
+
+#include <cstdlib>
+
+// Before JUCE opens its display: the host's window goes on a bare Xvfb server.
+[[maybe_unused]] static const bool windowManagerAtomsCreated = WindowManagerAtoms::create();
+
+namespace
+{
+    // The hosted plug-in asks its built-in update service when its window opens. Every HTTP(S)
+    // request of this process is sent to a local server posing as the proxy, which refuses it:
+    // nothing leaves 127.0.0.1, and the server sees that the check was made.
+    class ScopedLocalProxy
+    {
+    public:
+        ScopedLocalProxy()
+        {
+            server.setReply (LoopbackHttpServer::Reply::complete ("refused", 403));
+            const auto address = server.getAddress().toStdString();
+
+            for (const char* name : { "https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY", "ALL_PROXY", "all_proxy" })
+            {
+                save (name);
+                ::setenv (name, address.c_str(), 1);
+            }
+
+            for (const char* name : { "no_proxy", "NO_PROXY" })
+            {
+                save (name);
+                ::unsetenv (name);
+            }
+        }
+
+        ~ScopedLocalProxy()
+        {
+            for (const auto& [name, wasSet, value] : saved)
+            {
+                if (wasSet)
+                    ::setenv (name, value.c_str(), 1);
+                else
+                    ::unsetenv (name);
+            }
+        }
+
+        LoopbackHttpServer server;
+
+    private:
+        void save (const char* name)
+        {
+            const char* value = std::getenv (name);
+            saved.push_back ({ name, value != nullptr, value != nullptr ? value : "" });
+        }
+
+        struct Saved
+        {
+            const char* name;
+            bool wasSet;
+            std::string value;
+        };
+
+        std::vector<Saved> saved;
+    };
+}
+
+TEST (EditorHost, HostOpensThePluginsWindowAtItsFixedSize)
+{
+    ScopedLocalProxy proxy;
+    Vst3TestHost host;
+    ASSERT_TRUE (host.isLoaded()) << host.getLoadError();
+
+    auto& plugin = host.getPlugin();
+    EXPECT_TRUE (plugin.hasEditor());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+
+    // The host's window holds the plug-in's view on the (virtual) desktop.
+    juce::DocumentWindow window ("Undalor Rack", juce::Colours::black, 0, true);
+    window.setContentNonOwned (editor.get(), true);
+    window.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+
+    EXPECT_EQ (editor->getWidth(), 1163);
+    EXPECT_EQ (editor->getHeight(), 245);
+    EXPECT_FALSE (editor->isResizable()) << "the view refuses to be resized";
+
+    ASSERT_TRUE (proxy.server.waitForRequests (1, 10000)) << "opening the window asks for updates";
+    const auto request = proxy.server.getRequests().front();
+    EXPECT_EQ (request.method, "CONNECT");
+    EXPECT_TRUE (request.path.startsWith (juce::URL (UNDALOR_UPDATE_SERVICE_URL).getDomain()));
+
+    window.clearContentComponent();
+    editor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+}
