@@ -1,0 +1,427 @@
+#include "tests/presets/PresetStoreTest.h"
+
+#include <functional>
+#include <thread>
+
+#if JUCE_LINUX
+ #include <sys/fsuid.h>
+ #include <unistd.h>
+#endif
+
+namespace
+{
+    class PresetSaving : public PresetStoreTest
+    {
+    protected:
+        juce::Array<juce::ValueTree> childrenOf (const juce::ValueTree& folder) const
+        {
+            juce::Array<juce::ValueTree> children;
+
+            for (const auto& child : folder)
+                children.add (child);
+
+            return children;
+        }
+
+        juce::String indexText (const PresetManager& manager) const
+        {
+            return manager.presetIndex.createXml()->toString();
+        }
+
+        juce::MemoryBlock liveState()
+        {
+            juce::MemoryBlock state;
+            processor.getStateInformation (state);
+            return state;
+        }
+
+        juce::MemoryBlock contentOf (const juce::File& file) const
+        {
+            juce::MemoryBlock block;
+            file.loadFileAsData (block);
+            return block;
+        }
+
+        juce::StringArray allFilesUnder (const juce::File& folder) const
+        {
+            juce::StringArray files;
+
+            for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
+                files.add (entry.getFile().getFullPathName());
+
+            files.sort (false);
+            return files;
+        }
+
+        void setRate (float rate)
+        {
+            auto* parameter = processor.parameters.getParameter (ParameterIDs::rate1);
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (rate));
+        }
+    };
+
+    TEST_F (PresetSaving, SavingOverThePlaceholderPutsTheNewPresetInItsPlace)
+    {
+        ASSERT_TRUE (writePreset (userFolder.getChildFile ("../Other/ignored.preset")));
+        const auto manager = makeManager();
+        manager->selectInitialPreset();
+        ASSERT_EQ (manager->currentPreset["name"], "Unnamed.preset");
+        setRate (111.0f);
+
+        manager->prepareNewPreset ("Fresh Start");
+        const auto pending = manager->pendingPreset;
+        EXPECT_EQ (pending["name"], "Fresh Start");
+        EXPECT_EQ (pending["path"], userFolder.getChildFile ("fresh start.preset").getFullPathName());
+        EXPECT_FALSE (userFolder.getChildFile ("Fresh Start.preset").exists());   // preparing writes nothing
+
+        EXPECT_TRUE (manager->savePreset());
+
+        const auto userRoot = manager->getCategoryRoot (2);
+        EXPECT_EQ (childNames (userRoot), juce::StringArray ({ "Fresh Start" }));
+        EXPECT_EQ (manager->currentPreset, pending);
+        EXPECT_FALSE (manager->pendingPreset.isValid());
+        EXPECT_EQ (contentOf (userFolder.getChildFile ("Fresh Start.preset")), liveState());
+        EXPECT_EQ (manager->slotA, liveState());
+    }
+
+    TEST_F (PresetSaving, SavingUnderTheCurrentPresetsOwnPathOverwritesItInAnyCategory)
+    {
+        const juce::File files[] = { factoryFolder.getChildFile ("lead.preset"),
+                                     artistsFolder.getChildFile ("Guest/pulse.preset"),
+                                     userFolder.getChildFile ("pad.preset") };
+        const char* names[] = { "Lead", "Pulse", "PAD" };
+
+        for (const auto& file : files)
+            ASSERT_TRUE (writePreset (file, { { ParameterIDs::rate1, 100.0 } }));
+
+        const auto manager = makeManager();
+
+        for (int i = 0; i < 3; ++i)
+        {
+            SCOPED_TRACE (files[i].getFullPathName());
+            const auto node = PresetManager::findPresetByPath (manager->presetIndex, files[i].getFullPathName());
+            ASSERT_TRUE (node.isValid());
+            manager->selectPreset (node);
+            setRate (130.0f + (float) i);
+            const auto indexBefore = indexText (*manager);
+
+            manager->prepareNewPreset (names[i]);
+            EXPECT_TRUE (manager->savePreset());
+
+            EXPECT_EQ (indexText (*manager), indexBefore);
+            EXPECT_EQ (manager->currentPreset, node);
+            EXPECT_TRUE (manager->pendingPreset.isValid());   // the equal path left it waiting
+            EXPECT_EQ (contentOf (files[i]), liveState());
+        }
+    }
+
+    TEST_F (PresetSaving, SavingUnderAnotherUserPresetsFileNameReplacesItsNode)
+    {
+        ASSERT_TRUE (writePreset (userFolder.getChildFile ("Bank/a.preset")));
+        ASSERT_TRUE (writePreset (userFolder.getChildFile ("Bank/b.preset"), { { ParameterIDs::rate1, 80.0 } }));
+        const auto manager = makeManager();
+        const auto bank = manager->getCategoryRoot (2).getChild (0);
+        manager->selectPreset (bank.getChildWithProperty ("name", "a.preset"));
+        setRate (140.0f);
+
+        manager->prepareNewPreset ("b");
+        EXPECT_TRUE (manager->savePreset());
+
+        EXPECT_EQ (childNames (bank), juce::StringArray ({ "a.preset", "b" }));
+        EXPECT_EQ (manager->currentPreset, bank.getChild (1));
+        EXPECT_EQ (contentOf (userFolder.getChildFile ("Bank/b.preset")), liveState());
+        EXPECT_EQ (allFilesUnder (userFolder).size(), 2);
+    }
+
+    TEST_F (PresetSaving, ANameMatchingOnlyWithoutLetterCaseAddsANodeUntilTheNextRescan)
+    {
+        ASSERT_TRUE (writePreset (userFolder.getChildFile ("Pad.preset")));
+        ASSERT_TRUE (writePreset (userFolder.getChildFile ("Other.preset")));
+        const auto manager = makeManager();
+        manager->selectPreset (manager->getCategoryRoot (2).getChildWithProperty ("name", "Other.preset"));
+        setRate (75.0f);
+
+        manager->prepareNewPreset ("Pad");
+        EXPECT_TRUE (manager->savePreset());
+
+        const auto userRoot = manager->getCategoryRoot (2);
+        EXPECT_EQ (userRoot.getNumChildren(), 3);
+        EXPECT_TRUE (userRoot.getChildWithProperty ("name", "Pad").isValid());
+        EXPECT_TRUE (userRoot.getChildWithProperty ("name", "Pad.preset").isValid());
+        EXPECT_EQ (contentOf (userFolder.getChildFile ("Pad.preset")), liveState());
+
+        manager->loadIndex();
+        EXPECT_EQ (childNames (manager->getCategoryRoot (2)), juce::StringArray ({ "Other.preset", "Pad.preset" }));
+    }
+
+    TEST_F (PresetSaving, SavingOverAFactoryOrArtistsPresetGoesToTheUserFolder)
+    {
+        ASSERT_TRUE (writePreset (factoryFolder.getChildFile ("Lead.preset")));
+        ASSERT_TRUE (writePreset (artistsFolder.getChildFile ("Guest/Pulse.preset")));
+        ASSERT_TRUE (writePreset (userFolder.getChildFile ("Zed.preset")));
+        const auto manager = makeManager();
+
+        const std::pair<juce::ValueTree, juce::File> sources[] = {
+            { manager->getCategoryRoot (0).getChild (0), factoryFolder },
+            { manager->getCategoryRoot (1).getChild (0).getChild (0), artistsFolder.getChildFile ("Guest") },
+        };
+
+        for (const auto& [source, sourceFolder] : sources)
+        {
+            SCOPED_TRACE (sourceFolder.getFullPathName());
+            const auto factoryBefore = allFilesUnder (commonFolder.getChildFile ("Presets"));
+            manager->selectPreset (source);
+            manager->prepareNewPreset ("My Take");
+            const auto pending = manager->pendingPreset;
+
+            EXPECT_TRUE (manager->savePreset());
+
+            auto userRoot = manager->getCategoryRoot (2);
+            EXPECT_EQ (manager->currentPreset, pending);
+            EXPECT_EQ (manager->currentPreset.getParent(), userRoot);
+            EXPECT_EQ (pending["path"], sourceFolder.getChildFile ("my take.preset").getFullPathName());
+            EXPECT_EQ (contentOf (userFolder.getChildFile ("My Take.preset")), liveState());
+            EXPECT_EQ (allFilesUnder (commonFolder.getChildFile ("Presets")), factoryBefore);
+
+            userRoot.removeChild (pending, nullptr);
+        }
+    }
+
+    TEST_F (PresetSaving, SavingWithoutAPendingPresetWritesTheCurrentOneAndOnlyTheActiveSlot)
+    {
+        const auto file = userFolder.getChildFile ("Mine.preset");
+        ASSERT_TRUE (writePreset (file));
+        const auto manager = makeManager();
+        manager->selectPreset (manager->getCategoryRoot (2).getChild (0));
+        manager->copyStateToBothSlots();
+        const auto slotABefore = manager->slotA;
+        manager->activeSlot = 1;
+        setRate (155.0f);
+        const auto indexBefore = indexText (*manager);
+
+        EXPECT_TRUE (manager->savePreset());
+
+        EXPECT_EQ (indexText (*manager), indexBefore);
+        EXPECT_EQ (contentOf (file), liveState());
+        EXPECT_EQ (manager->slotB, liveState());
+        EXPECT_EQ (manager->slotA, slotABefore);
+    }
+
+    TEST_F (PresetSaving, NamesAreMadeIntoFileNamesInsideTheFolder)
+    {
+        const auto manager = makeManager();
+        manager->selectInitialPreset();
+
+        struct Case
+        {
+            juce::String typed;
+            juce::String expectedName;   // empty: nothing is saved
+        };
+
+        const Case cases[] = {
+            { "../../x", "x" },
+            { "a/b", "ab" },
+            { "c\\d", "cd" },
+            { " .hidden ", "hidden" },
+            { "..", {} },
+            { ".", {} },
+            { "", {} },
+            { "  ", {} },
+            { "/", {} },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE ("typed: \"" + c.typed + "\"");
+            const auto filesBefore = allFilesUnder (root.getFolder());
+            const auto indexBefore = indexText (*manager);
+            const auto currentBefore = manager->currentPreset;
+
+            manager->prepareNewPreset (c.typed);
+            const bool saved = manager->savePreset();
+
+            EXPECT_EQ (saved, c.expectedName.isNotEmpty());
+
+            if (c.expectedName.isEmpty())
+            {
+                EXPECT_EQ (allFilesUnder (root.getFolder()), filesBefore);
+                EXPECT_EQ (indexText (*manager), indexBefore);
+                EXPECT_EQ (manager->currentPreset, currentBefore);
+                continue;
+            }
+
+            const auto expectedFile = userFolder.getChildFile (c.expectedName + ".preset");
+            EXPECT_EQ (manager->currentPreset["name"], c.expectedName);
+            EXPECT_EQ (manager->currentPreset["path"], userFolder.getChildFile (c.expectedName.toLowerCase() + ".preset").getFullPathName());
+            EXPECT_TRUE (expectedFile.existsAsFile());
+
+            auto filesAfter = allFilesUnder (root.getFolder());
+            filesAfter.removeString (expectedFile.getFullPathName());
+            EXPECT_EQ (filesAfter, filesBefore);
+        }
+    }
+
+    // Runs the body on a thread that the file system treats as an ordinary user, so that folder
+    // permissions hold even when the tests run as root.
+    void runWithoutFileSystemPrivileges (const std::function<void()>& body)
+    {
+        std::thread thread ([&]
+        {
+           #if JUCE_LINUX
+            if (::geteuid() == 0)
+                ::setfsuid (65534);
+           #endif
+            body();
+        });
+        thread.join();
+    }
+
+    TEST_F (PresetSaving, AFileThatCannotBeWrittenLeavesTheIndexAsItWasAndReportsFailure)
+    {
+        struct Case
+        {
+            const char* description;
+            std::function<void()> blockWriting;
+            std::function<void()> unblock;
+            bool unprivileged;
+        };
+
+        const auto target = userFolder.getChildFile ("blocked.preset");
+        const Case cases[] = {
+            { "a folder stands where the file should be",
+              [&] { target.createDirectory(); }, [&] { target.deleteRecursively(); }, false },
+            { "the user folder is read-only",
+              [&] { userFolder.setReadOnly (true); }, [&] { userFolder.setReadOnly (false); }, true },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.description);
+            root.getFolder().deleteRecursively();
+            ASSERT_TRUE (writePreset (userFolder.getChildFile ("Mine.preset")));
+            ASSERT_TRUE (writePreset (userFolder.getChildFile ("Zed.preset")));
+            const auto manager = makeManager();
+            manager->selectPreset (manager->getCategoryRoot (2).getChild (0));
+            c.blockWriting();
+
+            const auto indexBefore = indexText (*manager);
+            const auto childrenBefore = childrenOf (manager->getCategoryRoot (2));
+            const auto currentBefore = manager->currentPreset;
+            const auto filesBefore = allFilesUnder (root.getFolder());
+
+            bool saved = true, probeWritten = false;
+            const auto saveBlocked = [&]
+            {
+                if (c.unprivileged)
+                    probeWritten = userFolder.getChildFile ("probe").create().wasOk();
+
+                manager->prepareNewPreset ("blocked");
+                saved = manager->savePreset();
+            };
+
+            if (c.unprivileged)
+                runWithoutFileSystemPrivileges (saveBlocked);
+            else
+                saveBlocked();
+
+            c.unblock();
+
+            if (c.unprivileged)
+                ASSERT_FALSE (probeWritten) << "the folder was writable after all";
+
+            EXPECT_FALSE (saved);
+            EXPECT_EQ (indexText (*manager), indexBefore);
+            EXPECT_EQ (childrenOf (manager->getCategoryRoot (2)), childrenBefore);
+            EXPECT_EQ (manager->currentPreset, currentBefore);
+            EXPECT_EQ (manager->pendingPreset["name"], "blocked");   // still there to try again
+            EXPECT_EQ (allFilesUnder (root.getFolder()), filesBefore);
+            EXPECT_FALSE (target.existsAsFile());
+
+            // Once the way is clear the same save goes through.
+            EXPECT_TRUE (manager->savePreset());
+            EXPECT_TRUE (target.existsAsFile());
+        }
+    }
+
+    TEST_F (PresetSaving, OnlyUserPresetsAreDeleted)
+    {
+        ASSERT_TRUE (writePreset (factoryFolder.getChildFile ("Lead.preset")));
+        ASSERT_TRUE (writePreset (artistsFolder.getChildFile ("Pulse.preset")));
+        const auto manager = makeManager();
+
+        for (int category : { 0, 1 })
+        {
+            SCOPED_TRACE (category);
+            const auto node = manager->getCategoryRoot (category).getChild (0);
+            manager->selectPreset (node);
+            const auto indexBefore = indexText (*manager);
+
+            manager->deleteCurrentPreset();
+
+            EXPECT_TRUE (manager->getFileForPreset (node).existsAsFile());
+            EXPECT_EQ (indexText (*manager), indexBefore);
+            EXPECT_EQ (manager->currentPreset, node);
+        }
+
+        // Neither is the User root itself.
+        manager->currentPreset = manager->getCategoryRoot (2);
+        manager->deleteCurrentPreset();
+        EXPECT_TRUE (userFolder.isDirectory());
+    }
+
+    TEST_F (PresetSaving, DeletingAUserPresetRebuildsTheIndexAndSelectsAgain)
+    {
+        struct Case
+        {
+            const char* description;
+            juce::StringArray factoryFiles;
+            std::function<void (PresetManager&, const juce::ValueTree& deleted)> check;
+        };
+
+        const Case cases[] = {
+            { "the last preset leaves the placeholder", {},
+              [this] (PresetManager& m, const juce::ValueTree&)
+              {
+                  EXPECT_EQ (childNames (m.getCategoryRoot (2)), juce::StringArray ({ "Unnamed.preset" }));
+                  EXPECT_EQ (m.currentPreset, m.getCategoryRoot (2).getChild (0));
+              } },
+            { "factory presets without a default keep the deleted node current", { "Alpha.preset" },
+              [] (PresetManager& m, const juce::ValueTree& deleted)
+              {
+                  EXPECT_EQ (m.currentPreset, deleted);
+                  EXPECT_FALSE (deleted.getParent().isValid());
+                  EXPECT_EQ (m.getCurrentCategory(), PresetManager::noCategory);
+                  EXPECT_EQ (m.getCategoryRoot (2).getNumChildren(), 0);
+              } },
+            { "the default preset is selected and loaded", { "Alpha.preset", defaultFileName },
+              [this] (PresetManager& m, const juce::ValueTree&)
+              {
+                  EXPECT_EQ (m.currentPreset, m.findDefaultPreset());
+                  EXPECT_FLOAT_EQ (valueOf (ParameterIDs::rate1), 150.0f);
+              } },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.description);
+            root.getFolder().deleteRecursively();
+
+            for (const auto& name : c.factoryFiles)
+                ASSERT_TRUE (writePreset (factoryFolder.getChildFile (name), { { ParameterIDs::rate1, 150.0 } }));
+
+            const auto file = userFolder.getChildFile ("Doomed.preset");
+            ASSERT_TRUE (writePreset (file, { { ParameterIDs::rate1, 70.0 } }));
+            const auto manager = makeManager();
+            const auto doomed = manager->getCategoryRoot (2).getChild (0);
+            manager->selectPreset (doomed);
+            manager->pendingPreset = presetNode ("Pending");
+
+            manager->deleteCurrentPreset();
+
+            EXPECT_FALSE (file.exists());
+            EXPECT_FALSE (indexFile.loadFileAsString().contains ("Doomed"));
+            EXPECT_FALSE (manager->pendingPreset.isValid());
+            c.check (*manager, doomed);
+        }
+    }
+}
