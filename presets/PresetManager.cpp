@@ -116,20 +116,16 @@ void PresetManager::loadIndex()
     const auto indexFile = getFolder (0).getChildFile (ids::indexFileName);
 
     if (! indexFile.existsAsFile())
-    {
         writeIndex();
-    }
     else if (auto xml = juce::XmlDocument::parse (indexFile))
-    {
         presetIndex = juce::ValueTree::fromXml (*xml);
-    }
-    else if (! presetIndex.isValid())
-    {
-        // The file's content is replaced by a fresh scan anyway, so an empty or broken file is
-        // as good as a missing one. Keeping no index instead would leave this instance, and
-        // every later one that meets the same file, without presets.
+
+    // The file's content is replaced by a fresh scan anyway, so an empty or broken file is as
+    // good as a missing one; so is a file that another instance created between the test above
+    // and writeIndex's own. Keeping no index instead would leave this instance, and every later
+    // one that meets the same file, without presets.
+    if (! presetIndex.isValid())
         presetIndex = juce::ValueTree (ids::files);
-    }
 
     syncIndex();
 }
