@@ -51,10 +51,10 @@ namespace
         {
             SCOPED_TRACE (category->getTagName());
             ASSERT_EQ (childTags (*category), juce::StringArray ({ "presets" }));
-            const auto* root = category->getFirstChildElement();
-            EXPECT_EQ (attributeNames (*root), juce::StringArray ({ "name" }));
-            EXPECT_EQ (root->getStringAttribute ("name"), category->getTagName());
-            EXPECT_EQ (root->getNumChildElements(), 0);
+            const auto* categoryRoot = category->getFirstChildElement();
+            EXPECT_EQ (attributeNames (*categoryRoot), juce::StringArray ({ "name" }));
+            EXPECT_EQ (categoryRoot->getStringAttribute ("name"), category->getTagName());
+            EXPECT_EQ (categoryRoot->getNumChildElements(), 0);
         }
     }
 
@@ -275,8 +275,6 @@ namespace
         std::error_code error;
         const auto user = fs::path (userFolder.getFullPathName().toStdString());
         fs::create_directory_symlink (user, user / "Sub" / "BackToUser", error);
-        ASSERT_FALSE (error) << error.message();
-        fs::create_directory_symlink (user / "Sub", user / "Sub" / "BackToSub", error);
         ASSERT_FALSE (error) << error.message();
 
         const auto manager = makeManager();

@@ -327,7 +327,9 @@ namespace
             c.unblock();
 
             if (c.unprivileged)
+            {
                 ASSERT_FALSE (probeWritten) << "the folder was writable after all";
+            }
 
             EXPECT_FALSE (saved);
             EXPECT_EQ (indexText (*manager), indexBefore);
