@@ -1,7 +1,10 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "tests/support/ScopedPresetFolders.h"
+
 #include <gtest/gtest.h>
+
+#include <memory>
 
 // Points HOME, XDG_CONFIG_HOME and XDG_DATA_HOME at a fresh temporary folder for the whole test
 // program, so that nothing a processor creates (preset folders, index files) lands in the real
@@ -13,16 +16,6 @@ public:
     void SetUp() override;
     void TearDown() override;
 
-    // The temporary home while the environment is set up.
-    static juce::File getFolder();
-
 private:
-    struct SavedVariable
-    {
-        const char* name;
-        bool wasSet;
-        std::string value;
-    };
-
-    std::vector<SavedVariable> saved;
+    std::unique_ptr<ScopedPresetFolders> folders;
 };
