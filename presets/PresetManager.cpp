@@ -25,11 +25,15 @@ namespace
         return error ? path.native() : canonical.native();
     }
 
-    // Scans one folder unless an earlier step of the same scan already did: a link back to an
-    // ancestor would otherwise make the scan endless. Answers an invalid tree for such a folder.
-    juce::ValueTree scanFolderOnce (const juce::File& folder, std::set<FolderKey>& visited)
+    // Scans one folder unless it is already being scanned further up the current path: a link
+    // back to an ancestor would otherwise make the scan endless. Any other link, one to a sibling
+    // included, is scanned like a real folder, so that no folder hides another. Answers an
+    // invalid tree for a link back to an ancestor.
+    juce::ValueTree scanFolderOnce (const juce::File& folder, std::set<FolderKey>& ancestors)
     {
-        if (! visited.insert (folderKey (folder)).second)
+        const auto key = folderKey (folder);
+
+        if (! ancestors.insert (key).second)
             return {};
 
         juce::StringArray folderPaths, presetPaths;
@@ -53,7 +57,7 @@ namespace
 
         for (const auto& path : folderPaths)
         {
-            auto child = scanFolderOnce (juce::File (path), visited);
+            auto child = scanFolderOnce (juce::File (path), ancestors);
 
             if (child.isValid())
                 node.appendChild (child, nullptr);
@@ -66,6 +70,8 @@ namespace
             preset.setProperty (ids::path, path, nullptr);
             node.appendChild (preset, nullptr);
         }
+
+        ancestors.erase (key);
 
         PresetComparator comparator;
         node.sort (comparator, nullptr, false);
@@ -168,8 +174,8 @@ juce::ValueTree PresetManager::buildIndexFromDisk() const
 
 juce::ValueTree PresetManager::scanFolder (const juce::File& folder)
 {
-    std::set<FolderKey> visited;
-    return scanFolderOnce (folder, visited);
+    std::set<FolderKey> ancestors;
+    return scanFolderOnce (folder, ancestors);
 }
 
 void PresetManager::writeIndex()

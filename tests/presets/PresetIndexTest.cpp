@@ -2,7 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
-#include <functional>
+#include <vector>
 
 namespace
 {
@@ -266,36 +266,72 @@ namespace
                    names ({ "Alpha.preset", defaultFileName, "Zeta.preset" }));
     }
 
-    TEST_F (PresetIndex, FolderLinksBackToAnAncestorAreScannedOnce)
+    // The folder's subtree as text: a preset by its name, a folder by its name and its children.
+    juce::String describe (const juce::ValueTree& folder)
+    {
+        juce::StringArray parts;
+
+        for (const auto& child : folder)
+            parts.add (child.getProperty ("name").toString()
+                       + (child.hasType ("presets") ? "[" + describe (child) + "]" : juce::String()));
+
+        return parts.joinIntoString (" ");
+    }
+
+    TEST_F (PresetIndex, FolderLinksAreScannedUnlessTheyLeadBackToAnAncestor)
     {
         namespace fs = std::filesystem;
-        ASSERT_TRUE (writePreset (userFolder.getChildFile ("Top.preset")));
-        ASSERT_TRUE (writePreset (userFolder.getChildFile ("Sub/Inner.preset")));
 
-        std::error_code error;
-        const auto user = fs::path (userFolder.getFullPathName().toStdString());
-        fs::create_directory_symlink (user, user / "Sub" / "BackToUser", error);
-        ASSERT_FALSE (error) << error.message();
-
-        const auto manager = makeManager();
-        const auto userRoot = manager->getCategoryRoot (PresetManager::userCategory);
-
-        int presets = 0, deepest = 0;
-        std::function<void (const juce::ValueTree&, int)> walk = [&] (const juce::ValueTree& node, int depth)
+        struct Link
         {
-            deepest = std::max (deepest, depth);
-            presets += node.hasType ("preset") ? 1 : 0;
-
-            for (const auto& child : node)
-                walk (child, depth + 1);
+            const char* path;     // relative to the User folder
+            const char* target;   // relative to the User folder; empty: the User folder itself
         };
-        walk (userRoot, 0);
 
-        EXPECT_EQ (presets, 2);
-        EXPECT_EQ (deepest, 2);
-        EXPECT_EQ (childNames (userRoot), juce::StringArray ({ "Sub", "Top.preset" }));
-        EXPECT_EQ (childNames (userRoot.getChild (0)), juce::StringArray ({ "Inner.preset" }));
-        EXPECT_NE (juce::XmlDocument::parse (indexFile), nullptr);
+        struct Case
+        {
+            const char* description;
+            std::vector<const char*> presets;
+            std::vector<Link> links;
+            const char* expected;
+        };
+
+        const Case cases[] = {
+            { "a link back to the category folder", { "Top.preset", "Sub/Inner.preset" }, { { "Sub/BackToUser", "" } },
+              "Sub[Inner.preset] Top.preset" },
+            { "a link back to its own folder", { "Sub/Inner.preset" }, { { "Sub/Self", "Sub" } },
+              "Sub[Inner.preset]" },
+            { "a link to a sibling", { "Zzz/Real.preset" }, { { "Aaa", "Zzz" } },
+              "Aaa[Real.preset] Zzz[Real.preset]" },
+            { "a link to a folder beside an ancestor", { "A/Own.preset", "B/Other.preset" }, { { "A/ToB", "B" } },
+              "A[Own.preset ToB[Other.preset]] B[Other.preset]" },
+            { "links both ways between siblings", { "A/a.preset", "B/b.preset" }, { { "A/ToB", "B" }, { "B/ToA", "A" } },
+              "A[a.preset ToB[b.preset]] B[b.preset ToA[a.preset]]" },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.description);
+            root.getFolder().deleteRecursively();
+            root.getFolder().createDirectory();
+
+            for (const auto* preset : c.presets)
+                ASSERT_TRUE (writePreset (userFolder.getChildFile (preset)));
+
+            const auto user = fs::path (userFolder.getFullPathName().toStdString());
+
+            for (const auto& link : c.links)
+            {
+                std::error_code error;
+                fs::create_directory_symlink (user / link.target, user / link.path, error);
+                ASSERT_FALSE (error) << error.message();
+            }
+
+            const auto manager = makeManager();
+
+            EXPECT_EQ (describe (manager->getCategoryRoot (PresetManager::userCategory)), c.expected);
+            EXPECT_NE (juce::XmlDocument::parse (indexFile), nullptr);
+        }
     }
 
     TEST_F (PresetIndex, FilesAddedWhileRunningAppearOnlyAfterTheNextLoad)
