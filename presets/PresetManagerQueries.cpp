@@ -8,9 +8,17 @@ namespace
 
     // Names in the index are file and folder names, but a node made in memory could carry
     // anything. A separator or a name of dots alone would step out of the category folder.
+    // Only this platform's separators count: on POSIX a backslash is an ordinary character of
+    // a file name, and the scan indexes such files under their real names.
     juce::String pathComponent (const juce::ValueTree& node)
     {
-        auto name = node.getProperty (ids::name).toString().removeCharacters ("/\\");
+       #if JUCE_WINDOWS
+        static const juce::String separators ("/\\");
+       #else
+        static const juce::String separators ("/");
+       #endif
+
+        auto name = node.getProperty (ids::name).toString().removeCharacters (separators);
         return name.containsOnly (".") ? juce::String() : name;
     }
 }

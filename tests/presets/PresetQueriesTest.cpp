@@ -150,4 +150,57 @@ namespace
             EXPECT_EQ (found, c.expected);   // identity, not equal content
         }
     }
+
+   #if ! JUCE_WINDOWS
+    using PresetFileNames = PresetStoreTest;
+
+    // On POSIX a backslash is an ordinary character of a file or folder name. A file whose name
+    // holds one is indexed, and selecting or deleting its node must reach that very file, not the
+    // one named without the backslash that lies beside it.
+    TEST_F (PresetFileNames, ABackslashInANameIsPartOfTheFileName)
+    {
+        struct Case
+        {
+            const char* description;
+            const char* file;    // relative to the User folder
+            const char* decoy;   // the same without backslashes
+        };
+
+        const Case cases[] = {
+            { "in a preset's name", "a\\b.preset", "ab.preset" },
+            { "in a sub-folder's name", "x\\y/c.preset", "xy/c.preset" },
+            { "in both", "p\\q/r\\s.preset", "pq/rs.preset" },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.description);
+            root.getFolder().deleteRecursively();
+            root.getFolder().createDirectory();
+
+            const auto file = userFolder.getChildFile (c.file);
+            const auto decoy = userFolder.getChildFile (c.decoy);
+            ASSERT_TRUE (file.getFullPathName().containsChar ('\\'));
+            ASSERT_TRUE (writePreset (file, { { ParameterIDs::rate1, 100.0 } }));
+            ASSERT_TRUE (writePreset (decoy, { { ParameterIDs::rate1, 50.0 } }));
+
+            const auto manager = makeManager();
+            const auto node = PresetManager::findPresetByPath (manager->presetIndex, file.getFullPathName());
+            ASSERT_TRUE (node.isValid());
+
+            EXPECT_EQ (manager->getFileForPreset (node).getFullPathName(), file.getFullPathName());
+
+            processor.parameters.getParameter (ParameterIDs::rate1)->setValueNotifyingHost (0.0f);
+            ASSERT_NE (valueOf (ParameterIDs::rate1), 100.0f);
+
+            manager->selectPreset (node);
+            EXPECT_FLOAT_EQ (valueOf (ParameterIDs::rate1), 100.0f);
+            EXPECT_EQ (loadedPath(), file.getFullPathName());
+
+            manager->deleteCurrentPreset();
+            EXPECT_FALSE (file.existsAsFile());
+            EXPECT_TRUE (decoy.existsAsFile());
+        }
+    }
+   #endif
 }
