@@ -89,10 +89,47 @@ namespace
 
     bool checkVar (Cursor& in, int depth) noexcept;
 
+    bool startsWith (const uint8_t* p, const uint8_t* end, const char* text) noexcept
+    {
+        for (; *text != 0; ++p, ++text)
+            if (p == end || *p != (uint8_t) *text)
+                return false;
+        return true;
+    }
+
+    // The text after an '&': one of XML's five predefined entities or a numeric character
+    // reference, the only references that need no declaration.
+    bool isPlainReference (const uint8_t* p, const uint8_t* end) noexcept
+    {
+        for (const auto* name : { "amp;", "lt;", "gt;", "quot;", "apos;" })
+            if (startsWith (p, end, name))
+                return true;
+
+        if (p == end || *p++ != '#')
+            return false;
+
+        const bool hex = p != end && *p == 'x';
+        if (hex)
+            ++p;
+
+        auto isDigit = [hex] (uint8_t c)
+        {
+            return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+        };
+
+        const auto* digits = p;
+        while (p != end && isDigit (*p))
+            ++p;
+        return p != digits && p != end && *p == ';';
+    }
+
     bool countFits (const Cursor& in, int64_t count) noexcept
     {
-        // Every entry takes at least one byte, so a count above what is left is corrupt.
-        return count <= (int64_t) in.remaining();
+        // Every entry takes at least one byte, so a count far above what is left is corrupt. A
+        // count a little above it is what a truncated file holds: JUCE reads such a stream as a
+        // partial tree, entries past the end coming out empty, and a bounded overshoot keeps the
+        // reader's allocations and loops bounded by the block's size.
+        return count <= (int64_t) in.remaining() + StateStreamValidator::maximumCountOvershoot;
     }
 
     bool checkVar (Cursor& in, int depth) noexcept
@@ -203,10 +240,23 @@ bool StateStreamValidator::isSafeToParseAsXml (const void* data, size_t numBytes
         return true;
 
     // Counting every '<' bounds the nesting whatever the document hides in comments or quotes.
-    const auto length = std::min ((size_t) declared, numBytes - 8);
+    const auto end = 8 + std::min ((size_t) declared, numBytes - 8);
     int tags = 0;
-    for (size_t i = 8; i < 8 + length && bytes[i] != 0; ++i)
-        if (bytes[i] == '<' && ++tags > maximumXmlTags)
+    for (size_t i = 8; i < end && bytes[i] != 0; ++i)
+    {
+        if (bytes[i] == '<')
+        {
+            if (++tags > maximumXmlTags)
+                return false;
+
+            // A DTD can declare entities that JUCE expands recursively without a bound.
+            if (i + 1 < end && bytes[i + 1] == '!')
+                return false;
+        }
+        else if (bytes[i] == '&' && ! isPlainReference (bytes + i + 1, bytes + end))
+        {
             return false;
+        }
+    }
     return true;
 }

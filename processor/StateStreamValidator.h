@@ -12,6 +12,10 @@ class StateStreamValidator
 public:
     static constexpr int maximumDepth = 64;
 
+    // How far a count may run past the bytes left before the stream counts as corrupt rather
+    // than truncated.
+    static constexpr int maximumCountOvershoot = 4096;
+
     static bool isSafeToRead (const void* data, size_t numBytes) noexcept;
 
     // The older XML form ("VC2!", a length, the text): JUCE's XML parser recurses once per
@@ -19,7 +23,11 @@ public:
     // form are one element with attributes; a text with more tags than this is none of ours.
     static constexpr int maximumXmlTags = 512;
 
+    // JUCE's parser also expands entities recursively, and saved states declare none, so a text
+    // with a DTD or other markup declaration ("<!") or with an '&' that starts anything but a
+    // predefined entity or a numeric character reference is none of ours either.
+    //
     // False for a block of the XML form whose text holds more than maximumXmlTags '<'
-    // characters; true for any other block.
+    // characters, a "<!" or such an '&'; true for any other block.
     static bool isSafeToParseAsXml (const void* data, size_t numBytes) noexcept;
 };

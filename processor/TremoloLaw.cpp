@@ -123,12 +123,15 @@ namespace
 double TremoloLaw::phaseIncrementFor (double speed, int sampleRate) noexcept
 {
     const auto k = (twoPi / (double) std::max (sampleRate, 1)) / 15.0;
-    return speed * k;
+    const auto increment = speed * k;
+    return std::isfinite (increment) ? increment : 0.0;
 }
 
 double TremoloLaw::advancePhase (double phase, double increment, int numSamples) noexcept
 {
     auto next = phase + increment * (double) numSamples;
+    if (! std::isfinite (next))
+        return 0.0;
     next -= twoPi * std::floor (next / twoPi);
     // The subtraction can land a rounding step outside [0, 2pi).
     if (next >= twoPi)
@@ -159,6 +162,13 @@ void TremoloLaw::process (float* const* channels, int numChannels, int numSample
                           const Unit& unit1, const Unit& unit2,
                           double& phase1, double& phase2) noexcept
 {
+    // A NaN here would reach every cosine of the block and, through the phases, every later block.
+    auto finiteOrZero = [] (double x) { return std::isfinite (x) ? x : 0.0; };
+    phase1 = finiteOrZero (phase1);
+    phase2 = finiteOrZero (phase2);
+    const auto increment1 = finiteOrZero (unit1.phaseIncrement);
+    const auto increment2 = finiteOrZero (unit2.phaseIncrement);
+
     const bool isMono = numChannels == 1;
     const int numGainChannels = std::min (numChannels, 2);
 
@@ -183,9 +193,9 @@ void TremoloLaw::process (float* const* channels, int numChannels, int numSample
 
     Rotation step1, laneStep1, step2, laneStep2;
     if (oscillator1Heard)
-        std::tie (step1, laneStep1) = rotationsFor (unit1.phaseIncrement);
+        std::tie (step1, laneStep1) = rotationsFor (increment1);
     if (oscillator2Heard)
-        std::tie (step2, laneStep2) = rotationsFor (unit2.phaseIncrement);
+        std::tie (step2, laneStep2) = rotationsFor (increment2);
 
     double cos1[chunkSize], cos2[chunkSize];
 
@@ -228,7 +238,7 @@ void TremoloLaw::process (float* const* channels, int numChannels, int numSample
                     samples[i] *= (float) ((a1 + b1 * cos1[i]) * (a2 + b2 * cos2[i]));
         }
 
-        phase1 = advancePhase (phase1, unit1.phaseIncrement, n);
-        phase2 = advancePhase (phase2, unit2.phaseIncrement, n);
+        phase1 = advancePhase (phase1, increment1, n);
+        phase2 = advancePhase (phase2, increment2, n);
     }
 }

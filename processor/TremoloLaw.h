@@ -24,10 +24,12 @@ public:
 
     static constexpr double twoPi = 6.283185307179586;
 
-    // Radians per sample for a speed in BPM at an integral sample rate.
+    // Radians per sample for a speed in BPM at an integral sample rate; 0 for a speed that is
+    // not finite, so that such a speed holds the oscillator still rather than poisoning it.
     static double phaseIncrementFor (double speed, int sampleRate) noexcept;
 
-    // Advances a phase by n increments and wraps it into [0, 2pi).
+    // Advances a phase by n increments and wraps it into [0, 2pi). A phase or increment that is
+    // not finite restarts the phase at 0: a NaN kept here would stay NaN for ever.
     static double advancePhase (double phase, double increment, int numSamples) noexcept;
 
     // Channel weights of a unit: weightFor (pan, channel, isMono).
@@ -38,7 +40,8 @@ public:
                           double phase1, double phase2) noexcept;
 
     // Multiplies the first min(numChannels, 2) channels in place and advances both phases by
-    // numSamples increments. Allocates nothing; any block length is accepted.
+    // numSamples increments. Allocates nothing; any block length is accepted. A phase that is not
+    // finite starts from 0 and an increment that is not finite counts as 0.
     static void process (float* const* channels, int numChannels, int numSamples,
                          const Unit& unit1, const Unit& unit2,
                          double& phase1, double& phase2) noexcept;

@@ -84,8 +84,9 @@ const juce::String UndalorAudioProcessor::getName() const { return "Undalor"; }
 
 void UndalorAudioProcessor::prepareToPlay (double newSampleRate, int)
 {
-    // A rate below 1 Hz would make every increment infinite: keep the last usable one.
-    if (newSampleRate >= 1.0)
+    // A rate below 1 Hz would make every increment infinite, and one that is not finite or does
+    // not fit in an int has no defined conversion: keep the last usable one.
+    if (newSampleRate >= 1.0 && newSampleRate < 2147483648.0)
         sampleRate = (int) newSampleRate;
 }
 
@@ -118,8 +119,11 @@ void UndalorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (auto* hostPlayHead = getPlayHead())
         if (const auto position = hostPlayHead->getPosition())
             if (const auto bpm = position->getBpm())
-                if (std::isfinite (*bpm)) // a NaN would pass the range and stop the oscillator for good
+            {
+                // A NaN passes the range unclamped; an infinity clamps like any tempo out of range.
+                if (! std::isnan (*bpm))
                     tempo = *bpm;
+            }
 
     if (isOn (raw.sync1))
         followHostTempo (*rate1Parameter, tempo);
@@ -189,11 +193,13 @@ void UndalorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void UndalorAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (sizeInBytes > 0 && ! StateStreamValidator::isSafeToParseAsXml (data, (size_t) sizeInBytes))
-    {
-        // Too many tags to parse safely: treated like a block without a tree.
-    }
-    else if (auto xml = getXmlFromBinary (data, sizeInBytes))
+    // Text of the XML form that is unsafe to hand to the parser is treated like text that does
+    // not parse: the block is read as a stream instead.
+    std::unique_ptr<juce::XmlElement> xml;
+    if (sizeInBytes <= 0 || StateStreamValidator::isSafeToParseAsXml (data, (size_t) sizeInBytes))
+        xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml != nullptr)
     {
         setStateFromXml (*xml);
     }

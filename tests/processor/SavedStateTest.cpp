@@ -252,3 +252,109 @@ TEST (SavedState, BlocksWithoutATreeLeaveTheStateAsItWas)
         EXPECT_EQ (bytesOf (saved (processor)), before);
     }
 }
+
+TEST (SavedState, OlderXmlFormReferencesThatNeedNoDeclarationStillApply)
+{
+    struct Case { const char* name; std::string xml; std::map<juce::String, float> changed; };
+    const Case cases[] = {
+        { "decimal and hexadecimal character references",
+          R"(<S rate1="1&#48;0" depth2="&#x30;.25"/>)", { { "rate1", 100.0f }, { "depth2", 0.25f } } },
+        { "the five predefined entities", R"(<S note="&amp;&lt;&gt;&quot;&apos;" pan1="-2"/>)", { { "pan1", -2.0f } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        UndalorAudioProcessor processor;
+        processor.parameters.state.setProperty ("path", "/kept.preset", nullptr);
+        auto expected = allValues (processor);
+        for (const auto& [id, v] : c.changed)
+            expected[id] = v;
+
+        restore (processor, legacyBlock (c.xml, (int) c.xml.size()));
+
+        EXPECT_EQ (allValues (processor), expected);
+        EXPECT_EQ (processor.parameters.state["path"].toString(), "/kept.preset") << "read as XML, the tree stays";
+    }
+}
+
+TEST (SavedState, OlderXmlFormTextUnsafeToParseIsReadAsAStream)
+{
+    std::string manyTags = R"(<S rate1="100">)";
+    for (int i = 0; i < 600; ++i)
+        manyTags += "<c/>";
+    manyTags += "</S>";
+
+    struct Case { const char* name; std::string xml; };
+    const Case cases[] = {
+        { "an entity that refers to itself", R"(<!DOCTYPE x [<!ENTITY a "&a;">]><x rate1="&a;"/>)" },
+        { "an entity that refers to an undeclared one", R"(<!DOCTYPE x [<!ENTITY a "&xa;">]><x rate1="&a;"/>)" },
+        { "a document type without entities", R"(<!DOCTYPE x><x rate1="100"/>)" },
+        { "a comment", R"(<!-- c --><x rate1="100"/>)" },
+        { "an undeclared entity", R"(<x rate1="&hundred;"/>)" },
+        { "a bare ampersand", R"(<x rate1="1&00"/>)" },
+        { "a character reference without digits", R"(<x rate1="&#;100"/>)" },
+        { "an unterminated character reference", R"(<x rate1="&#49"/>)" },
+        { "more tags than a saved state ever holds", manyTags },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // The length field's bytes become part of the stream's type: keep them plain ASCII so
+        // that the stream is one the processor installs.
+        auto xml = c.xml;
+        while ((xml.size() & 0xff) == 0 || (xml.size() & 0xff) >= 0x80)
+            xml += ' ';
+        const auto block = legacyBlock (xml, (int) xml.size());
+        const auto streamTree = juce::ValueTree::readFromData (block.getData(), block.getSize());
+        ASSERT_TRUE (streamTree.getType().toString().startsWith ("VC2!"));
+
+        UndalorAudioProcessor processor;
+        processor.parameters.state.setProperty ("path", "/replaced.preset", nullptr);
+        const auto before = allValues (processor);
+
+        restore (processor, block);
+
+        EXPECT_EQ (processor.parameters.state.getType(), streamTree.getType());
+        EXPECT_FALSE (processor.parameters.state.hasProperty ("path"));
+        EXPECT_EQ (allValues (processor), before) << "the stream names no parameter";
+    }
+}
+
+TEST (SavedState, TruncatedStatesInstallAsJuceReadsThem)
+{
+    UndalorAudioProcessor source;
+    Settings s;
+    s.rate1 = 101.0; s.rate2 = 22.0; s.depth1 = 0.25; s.depth2 = 0.75; s.volume1 = 2.0;
+    s.volume2 = 0.5; s.pan1 = 4.0; s.pan2 = -6.0; s.link = true;
+    apply (source, s);
+    source.parameters.state.setProperty ("path", "/presets/User/Cut short.preset", nullptr);
+    const auto full = bytesOf (saved (source));
+
+    // The target goes through setStateInformation; the reference installs whatever JUCE reads.
+    UndalorAudioProcessor target, reference;
+    const auto base = target.parameters.copyState();
+
+    for (size_t length = 1; length < full.size(); ++length)
+    {
+        SCOPED_TRACE ("first " + std::to_string (length) + " of " + std::to_string (full.size()) + " bytes");
+        target.parameters.replaceState (base.createCopy());
+        reference.parameters.replaceState (base.createCopy());
+
+        const auto read = juce::ValueTree::readFromData (full.data(), length);
+        ASSERT_TRUE (read.isValid());
+        reference.parameters.replaceState (read);
+        restore (target, full.data(), length);
+
+        ASSERT_TRUE (target.parameters.state.isEquivalentTo (reference.parameters.state))
+            << target.parameters.state.toXmlString() << "\nexpected\n" << reference.parameters.state.toXmlString();
+        ASSERT_EQ (allValues (target), allValues (reference));
+    }
+
+    // A cut deep enough into the stream brings some values across.
+    const auto nearlyAll = full.size() - 20;
+    restore (target, full.data(), nearlyAll);
+    EXPECT_FLOAT_EQ (value (target, "rate1"), 101.0f);
+    EXPECT_EQ (target.parameters.state["path"].toString(), "/presets/User/Cut short.preset");
+}

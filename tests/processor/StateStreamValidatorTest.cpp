@@ -3,6 +3,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace
@@ -104,11 +105,45 @@ TEST (StateStreamValidator, RefusesCorruptCountsAndDeepNesting)
         { "a type that is a truncated multi-byte sequence", concat ({ { 0xf0, 0x01, 0x00 }, { 0x00, 0x00 } }) },
         { "a property name holding an overlong zero", concat ({ text ("T"), { 0x01, 0xc0, 0x80, 0x00, 0x00, 0x00 } }) },
         { "a child type with a stray lead byte",
-          concat ({ text ("T"), { 0x00, 0x01 }, { 'P', 0xe2, 'x', 0x00 }, { 0x00, 0x00 } }) },
+          concat ({ text ("T"), { 0x00, 0x01, 0x01 }, { 'P', 0xf0, 'x', 0x00 }, { 0x00, 0x00 } }) },
     };
 
     for (const auto& c : cases)
         EXPECT_FALSE (accepted (c.bytes)) << c.name;
+}
+
+TEST (StateStreamValidator, CountsALittlePastTheEndAreTruncationNotCorruption)
+{
+    // A count the bytes left cannot hold is what a cut-off file carries; JUCE reads such a stream
+    // as a partial tree. Only a count far past the end is refused.
+    auto count = [] (int value)
+    {
+        return Bytes { 0x04, (unsigned char) value, (unsigned char) (value >> 8), (unsigned char) (value >> 16),
+                       (unsigned char) (value >> 24) };
+    };
+    const auto margin = StateStreamValidator::maximumCountOvershoot;
+
+    struct Case { const char* name; Bytes bytes; bool accepted; };
+    const Case cases[] = {
+        { "five children declared, none there", concat ({ text ("T"), { 0x00, 0x01, 0x05 } }), true },
+        { "more properties declared than bytes left", concat ({ text ("T"), { 0x01, 0x40 }, text ("p"), { 0x01, 0x02, 0x05, 'a' } }), true },
+        { "a string value cut short", concat ({ text ("T"), { 0x01, 0x01 }, text ("p"), { 0x01, 0x40, 0x05, 'a', 'b' } }), true },
+        { "an array cut short", concat ({ text ("T"), { 0x01, 0x01 }, text ("p"), { 0x01, 0x02, 0x07, 0x01, 0x30 } }), true },
+        { "a child count exactly the margin past the end", concat ({ text ("T"), { 0x00 }, count (margin) }), true },
+        { "a child count one past the margin", concat ({ text ("T"), { 0x00 }, count (margin + 1) }), false },
+        { "a property count one past the margin", concat ({ text ("T"), count (margin + 1) }), false },
+        { "a string length one past the margin", concat ({ text ("T"), { 0x01, 0x01 }, text ("p"), count (margin + 2), { 0x05 } }), false },
+        { "an array count one past the margin", concat ({ text ("T"), { 0x01, 0x01 }, text ("p"), { 0x01, 0x06, 0x07 }, count (margin + 1) }), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (accepted (c.bytes), c.accepted) << c.name;
+        if (c.accepted)
+        {
+            EXPECT_EQ (juce::ValueTree::readFromData (c.bytes.data(), c.bytes.size()).getType().toString(), "T") << c.name;
+        }
+    }
 }
 
 TEST (StateStreamValidator, WalksUnknownValueKindsAsJuceSkipsThem)

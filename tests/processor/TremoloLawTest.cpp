@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 // The fast oscillator against std::cos at the corners of what a host can ask for: slowest and
@@ -65,4 +66,70 @@ TEST (TremoloLaw, WeightsFollowThePanOrTheFirstChannelInMono)
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ (TremoloLaw::weightFor (c.pan, c.channel, c.mono), c.weight)
             << "pan " << c.pan << ", channel " << c.channel << (c.mono ? ", mono" : "");
+}
+
+TEST (TremoloLaw, NonFiniteSpeedsAndPhasesDoNotStick)
+{
+    constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr auto inf = std::numeric_limits<double>::infinity();
+
+    {
+        struct Case { const char* name; double speed; double increment; };
+        const Case cases[] = {
+            { "NaN speed", nan, 0.0 },
+            { "infinite speed", inf, 0.0 },
+            { "minus infinite speed", -inf, 0.0 },
+            { "a speed that is a number", 120.0, (TremoloLaw::twoPi / 48000.0) / 15.0 * 120.0 },
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ (TremoloLaw::phaseIncrementFor (c.speed, 48000), c.increment) << c.name;
+    }
+
+    {
+        struct Case { const char* name; double phase, increment; int numSamples; double expected; };
+        const Case cases[] = {
+            { "NaN phase restarts at 0", nan, 0.001, 100, 0.0 },
+            { "infinite phase restarts at 0", inf, 0.001, 100, 0.0 },
+            { "NaN increment restarts at 0", 1.0, nan, 100, 0.0 },
+            { "infinite increment restarts at 0", 1.0, -inf, 100, 0.0 },
+            { "finite values run on", 1.0, 0.001, 100, 1.1 },
+        };
+        for (const auto& c : cases)
+            EXPECT_NEAR (TremoloLaw::advancePhase (c.phase, c.increment, c.numSamples), c.expected, 1e-12) << c.name;
+    }
+
+    {
+        // Through process: a non-finite increment holds the unit still, a non-finite phase
+        // starts it from 0, and the other unit runs on untouched.
+        struct Case { const char* name; double phase1, increment1; double expectedStart1, expectedIncrement1; };
+        const auto increment = TremoloLaw::phaseIncrementFor (120.0, 48000);
+        const Case cases[] = {
+            { "NaN increment", 0.7, nan, 0.7, 0.0 },
+            { "infinite increment", 0.7, inf, 0.7, 0.0 },
+            { "NaN phase", nan, increment, 0.0, increment },
+            { "infinite phase", -inf, increment, 0.0, increment },
+            { "NaN phase and increment", nan, nan, 0.0, 0.0 },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            const TremoloLaw::Unit unit1 { 0.8, 1.2, -10.0, c.increment1 };
+            const TremoloLaw::Unit unit2 { 0.6, 0.9, 10.0, TremoloLaw::phaseIncrementFor (60.0, 48000) };
+            constexpr int n = 1000;
+            std::vector<float> left (n, 1.0f), right (n, 1.0f);
+            float* channels[] = { left.data(), right.data() };
+            double phase1 = c.phase1, phase2 = 2.0;
+            TremoloLaw::process (channels, 2, n, unit1, unit2, phase1, phase2);
+
+            for (int i = 0; i < n; ++i)
+            {
+                const auto expected = TremoloLaw::gainAt (unit1, unit2, 0, false, c.expectedStart1 + i * c.expectedIncrement1, 0.0);
+                ASSERT_NEAR (left[(size_t) i], expected, 1e-6) << i;
+                const auto expectedRight = TremoloLaw::gainAt (unit1, unit2, 1, false, 0.0, 2.0 + i * unit2.phaseIncrement);
+                ASSERT_NEAR (right[(size_t) i], expectedRight, 1e-6) << i;
+            }
+            EXPECT_NEAR (phase1, std::fmod (c.expectedStart1 + n * c.expectedIncrement1, TremoloLaw::twoPi), 1e-9);
+            EXPECT_TRUE (std::isfinite (phase2));
+        }
+    }
 }

@@ -296,17 +296,25 @@ TEST (TremoloProcessing, TheSampleCounterWrapsWithoutDisturbingTheOscillators)
     rig.runAndExpectClosedForm (512, 48000);
 }
 
-TEST (TremoloProcessing, SampleRateBelowOneHertzKeepsThePreviousRate)
+TEST (TremoloProcessing, SampleRatesWithoutAnIntegerValueKeepThePreviousRate)
 {
     UndalorAudioProcessor processor;
     processor.prepareToPlay (48000.0, 512);
-    for (auto rate : { 0.999, 0.0, -44100.0, std::nan ("") })
+    const double unusable[] = { 0.999, 0.0, -44100.0, std::nan (""), 2147483648.0, 2147483648.5, 1.0e300,
+                                std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity() };
+    for (auto rate : unusable)
     {
         processor.prepareToPlay (rate, 512);
         EXPECT_EQ (processor.sampleRate, 48000) << rate;
     }
-    processor.prepareToPlay (1.0, 512);
-    EXPECT_EQ (processor.sampleRate, 1);
+
+    struct Case { double hostRate; int rate; };
+    const Case usable[] = { { 1.0, 1 }, { 2147483647.0, 2147483647 }, { 2147483647.9, 2147483647 }, { 44100.9, 44100 } };
+    for (const auto& c : usable)
+    {
+        processor.prepareToPlay (c.hostRate, 512);
+        EXPECT_EQ (processor.sampleRate, c.rate) << c.hostRate;
+    }
 
     // Nothing else is reset by preparing again.
     processor.prepareToPlay (48000.0, 512);
