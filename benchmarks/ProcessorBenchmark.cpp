@@ -3,12 +3,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
 // processBlock on stereo 512-sample blocks at 48 kHz with both units modulating, against the
-// per-sample std::cos loop it replaced. Compare the two times per block: the goal is a ratio of
-// at least 10.
+// per-sample std::cos loop it replaced. The goal is a ratio of at least 10; the last benchmark
+// runs both side by side and reports that ratio as its "speedup" counter.
 namespace
 {
     constexpr int blockSize = 512;
@@ -58,10 +59,55 @@ namespace
         }
         state.SetItemsProcessed (state.iterations() * blockSize);
     }
+
+    // Alternates batches of the two so that both see the same machine state, and times each
+    // batch on its own; the counter is the reference's time over processBlock's.
+    void speedupOverReferenceLoop (benchmark::State& state)
+    {
+        constexpr int blocksPerBatch = 32;
+        using Clock = std::chrono::steady_clock;
+
+        UndalorAudioProcessor processor;
+        processor.prepareToPlay (sampleRate, blockSize);
+        ReferenceTremolo reference ((int) sampleRate);
+        const ReferenceTremolo::Settings defaults;
+        const auto source = makeSource();
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        Clock::duration processorTime {}, referenceTime {};
+
+        for (auto _ : state)
+        {
+            auto start = Clock::now();
+            for (int b = 0; b < blocksPerBatch; ++b)
+            {
+                buffer.makeCopyOf (source, true);
+                processor.processBlock (buffer, midi);
+                benchmark::DoNotOptimize (buffer.getReadPointer (0));
+                benchmark::ClobberMemory();
+            }
+            processorTime += Clock::now() - start;
+
+            start = Clock::now();
+            for (int b = 0; b < blocksPerBatch; ++b)
+            {
+                buffer.makeCopyOf (source, true);
+                reference.process (buffer, 2, defaults);
+                benchmark::DoNotOptimize (buffer.getReadPointer (0));
+                benchmark::ClobberMemory();
+            }
+            referenceTime += Clock::now() - start;
+        }
+
+        if (processorTime.count() > 0)
+            state.counters["speedup"] = std::chrono::duration<double> (referenceTime).count()
+                                        / std::chrono::duration<double> (processorTime).count();
+    }
 }
 
 BENCHMARK (processBlockBothUnitsModulating);
 BENCHMARK (referencePerSampleCosineLoop);
+BENCHMARK (speedupOverReferenceLoop);
 
 // The processor sets up its preset folders on construction: keep them out of the real home.
 int main (int argc, char** argv)
