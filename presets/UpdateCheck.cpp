@@ -9,13 +9,15 @@ UpdateCheck::UpdateCheck (PresetManager& store, std::function<void (bool updateA
       request (store.updateServiceAddress, store.productCode),
       delivery (std::make_shared<Delivery> (Delivery { std::move (onAnswer) }))
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    // A host may build and close the plug-in window on its own thread while it holds the
+    // message manager's lock (JUCE's VST3 wrapper on Linux does), so the lock is what counts.
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     startThread();
 }
 
 UpdateCheck::~UpdateCheck()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     // An answer already queued on the message thread finds no callback and is dropped.
     delivery->onAnswer = nullptr;

@@ -3,7 +3,10 @@
 #include "editor/UndalorAudioProcessorEditor.h"
 #include "processor/ParameterIDs.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <string>
+#include <thread>
 
 class EditorWindowTest : public PresetFoldersFixture
 {
@@ -249,6 +252,38 @@ TEST_F (EditorWindowTest, ClosingTheWindowLeavesTheProcessorUsable)
     processor->getStateInformation (state);
     EXPECT_GT (state.getSize(), 0u);
     EXPECT_FALSE (store().stateRestored.load());
+}
+
+// JUCE's VST3 wrapper on Linux builds and destroys the editor on the host's thread while that
+// thread holds the message manager's lock. A check that insists on the message thread itself
+// reports there (in a debug build, on the standard error stream).
+TEST_F (EditorWindowTest, OpensAndClosesOnAHostThreadHoldingTheMessageManagerLock)
+{
+    std::atomic<bool> finished { false };
+    bool opened = false;
+
+    testing::internal::CaptureStderr();
+
+    std::thread host ([&]
+    {
+        {
+            const juce::MessageManagerLock lock;
+            std::unique_ptr<juce::AudioProcessorEditor> hosted (processor->createEditor());
+            opened = hosted != nullptr && hosted->getWidth() == 1163;
+            hosted.reset();
+        }
+        finished = true;
+    });
+
+    // The lock is granted by the message thread, so it keeps dispatching until the host is done.
+    while (! finished)
+        pump (10);
+
+    host.join();
+    const auto reported = testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE (opened);
+    EXPECT_EQ (reported.find ("JUCE Assertion failure"), std::string::npos) << reported;
 }
 
 // Writes the whole window as a PNG: into UNDALOR_SCREENSHOT_DIR when set, else a temporary folder.
