@@ -2,13 +2,14 @@
 //
 // DSEG's glyphs are about 0.8 em wide; the read-outs and the preset label were laid out for a
 // narrow LCD face, where three digits of the 50-pixel read-out font fit an 86-pixel window. This
-// tool squeezes every glyph horizontally (outlines, bounding boxes, advances, side bearings) and
-// gives the result a family name of its own: the SIL Open Font License reserves the name "DSEG"
-// for the original fonts, so a modified version must not carry it. Copyright and licence entries
-// of the name table are kept. The output is committed under resources/fonts.
+// tool squeezes every glyph horizontally (outlines, bounding boxes, advances, side bearings),
+// makes the blank as wide as a digit, as on a monospaced LCD, and gives the result a family name
+// of its own: the SIL Open Font License reserves the name "DSEG" for the original fonts, so a
+// modified version must not carry it. Copyright and licence entries of the name table are kept. The output is committed under resources/fonts.
 //
 //   undalor_fonts <input.ttf> <output.ttf> <x scale> <family name>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -185,6 +186,55 @@ Bytes narrowGlyph (const Bytes& glyph, double scale)
     return out;
 }
 
+// Glyph of a character through the cmap's Unicode subtable of format 4 (segment mapping), or 0.
+int glyphForCharacter (const Bytes& cmap, std::uint16_t character)
+{
+    const std::uint16_t subtableCount = readU16 (cmap, 2);
+    for (std::uint16_t i = 0; i < subtableCount; ++i)
+    {
+        const auto platform = readU16 (cmap, 4 + (size_t) i * 8);
+        const auto encoding = readU16 (cmap, 6 + (size_t) i * 8);
+        const size_t table = readU32 (cmap, 8 + (size_t) i * 8);
+        if (! (platform == 0 || (platform == 3 && encoding == 1)) || readU16 (cmap, table) != 4)
+            continue;
+
+        const size_t segments = readU16 (cmap, table + 6) / 2;
+        const size_t endsAt = table + 14, startsAt = endsAt + segments * 2 + 2;
+        const size_t deltasAt = startsAt + segments * 2, rangeOffsetsAt = deltasAt + segments * 2;
+        for (size_t k = 0; k < segments; ++k)
+        {
+            const auto start = readU16 (cmap, startsAt + k * 2);
+            if (character < start || character > readU16 (cmap, endsAt + k * 2))
+                continue;
+
+            const auto delta = readU16 (cmap, deltasAt + k * 2);
+            const auto rangeOffset = readU16 (cmap, rangeOffsetsAt + k * 2);
+            if (rangeOffset == 0)
+                return (std::uint16_t) (character + delta);
+
+            const auto glyph = readU16 (cmap, rangeOffsetsAt + k * 2 + rangeOffset + (size_t) (character - start) * 2);
+            return glyph == 0 ? 0 : (std::uint16_t) (glyph + delta);
+        }
+    }
+    return 0;
+}
+
+// DSEG gives the blank a narrow advance of its own, so words run together on an LCD where every
+// other cell is as wide as a digit. The blank takes the digits' advance; the full stop keeps its
+// zero advance, since in this design the point sits on the digit before it.
+void giveBlankTheDigitAdvance (const Bytes& cmap, Bytes& hmtx, int metricCount)
+{
+    const int blank = glyphForCharacter (cmap, ' ');
+    const int digit = glyphForCharacter (cmap, '0');
+    if (blank == 0 || digit == 0)
+        throw std::runtime_error ("the font maps no blank or no digit zero");
+    if (blank >= metricCount)
+        throw std::runtime_error ("the blank has no advance of its own in hmtx");
+
+    const int digitMetric = std::min (digit, metricCount - 1);
+    writeU16 (hmtx, (size_t) blank * 4, readU16 (hmtx, (size_t) digitMetric * 4));
+}
+
 void appendNameString (Bytes& storage, std::uint16_t platform, const std::string& text)
 {
     for (const char c : text)
@@ -299,6 +349,10 @@ Bytes narrowFont (const Bytes& font, double scale, const std::string& family)
         else
             scaleS16 (hmtx, (size_t) metricCount * 4 + (size_t) (i - metricCount) * 2, scale);
     }
+    if (tables.count ("cmap") == 0)
+        throw std::runtime_error ("no cmap table");
+    giveBlankTheDigitAdvance (tables["cmap"], hmtx, metricCount);
+
     scaleU16 (hhea, 10, scale); // advanceWidthMax
     scaleS16 (hhea, 12, scale); // minLeftSideBearing
     scaleS16 (hhea, 14, scale); // minRightSideBearing

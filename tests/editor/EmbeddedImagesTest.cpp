@@ -222,6 +222,19 @@ TEST_P (EmbeddedTypeface, HasOutlinesForEveryCharacterShown)
     }
 }
 
+// An LCD cell for every character but the full stop, which lights the point of the cell before
+// it: a blank as narrow as DSEG's own would run words together.
+TEST_P (EmbeddedTypeface, BlankTakesOneCellAndTheFullStopNone)
+{
+    const auto& c = GetParam();
+    const auto font = juce::Font (embeddedTypeface (c.data, c.size)).withHeight (50.0f);
+    const float cell = font.getStringWidthFloat ("0");
+    ASSERT_GT (cell, 10.0f);
+
+    EXPECT_NEAR (font.getStringWidthFloat (" "), cell, 0.001f * cell);
+    EXPECT_NEAR (font.getStringWidthFloat ("."), 0.0f, 0.001f * cell);
+}
+
 INSTANTIATE_TEST_SUITE_P (
     Typefaces, EmbeddedTypeface,
     ::testing::Values (TypefaceCase { "readout", BinaryData::readoutTypeface_ttf,

@@ -232,12 +232,26 @@ TEST (LabelLookAndFeel, LcdFontIsOneSharedSevenSegmentFace)
     EXPECT_FLOAT_EQ (first.getHeight(), juce::Font().getHeight());
     EXPECT_EQ (first.getTypefaceName(), "Undalor Preset LCD");
 
-    // Monospaced: every digit, and every letter the name field accepts, is as wide as "8".
+    // Monospaced: every digit, every letter the name field accepts and the blank between the
+    // words of a name take one cell, as wide as "8"; the full stop takes none, since it lights
+    // the point of the cell before it.
+    struct Case
+    {
+        const char* text;
+        float cells;
+    };
+
+    const Case cases[] {
+        { "0", 1 }, { "1", 1 }, { "2", 1 }, { "3", 1 }, { "4", 1 }, { "5", 1 }, { "6", 1 }, { "7", 1 },
+        { "9", 1 }, { "A", 1 }, { "B", 1 }, { "C", 1 }, { "X", 1 }, { "Y", 1 }, { "Z", 1 }, { "a", 1 },
+        { "b", 1 }, { "c", 1 }, { "x", 1 }, { "y", 1 }, { "z", 1 }, { " ", 1 }, { ".", 0 },
+        { "Undalor By Morvessa", 19 }, { "01.", 2 },
+    };
+
     auto font = first.withHeight (30.0f);
     const float eight = font.getStringWidthFloat ("8");
     EXPECT_GT (eight, 5.0f);
-    for (const auto c : juce::String ("0123456789ABCXYZabcxyz"))
-        EXPECT_FLOAT_EQ (font.getStringWidthFloat (juce::String::charToString (c)), eight)
-            << juce::String::charToString (c);
+    for (const auto& c : cases)
+        EXPECT_NEAR (font.getStringWidthFloat (c.text), c.cells * eight, 0.001f * eight) << '"' << c.text << '"';
 }
 } // namespace
