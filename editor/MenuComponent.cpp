@@ -102,8 +102,27 @@ MenuComponent::~MenuComponent()
     // A restore that the timer has not served yet belongs to this window only.
     manager->stateRestored = false;
 
+    closeOpenPresetMenu();
+
     if (presetMenu != nullptr)
         presetMenu->setLookAndFeel (nullptr);
+}
+
+void MenuComponent::closeOpenPresetMenu()
+{
+    // A preset menu still on screen draws with labelLookAndFeel, which goes with this bar, and
+    // points at the preset label: close it first. Its windows are the only ones on the desktop
+    // that draw with that look-and-feel, so menus of other windows stay open.
+    auto& screen = juce::Desktop::getInstance();
+
+    for (int i = 0; i < screen.getNumComponents(); ++i)
+    {
+        if (auto* window = screen.getComponent (i); window != nullptr && &window->getLookAndFeel() == &labelLookAndFeel)
+        {
+            juce::PopupMenu::dismissAllActiveMenus();
+            return;
+        }
+    }
 }
 
 void MenuComponent::createMenuButtons()
@@ -161,20 +180,23 @@ void MenuComponent::updateCheckAnswered (bool updateAvailable)
 void MenuComponent::showUpdateNotice()
 {
     // The callback keeps its own copies: it may run after this bar has been destroyed.
+    // The page lies on the service that answered the check, not on the built-in address.
     auto closed = juce::ModalCallbackFunction::create (
-        [installerName = manager->productCode, openUrl = desktop.openUrl] (int result)
+        [serviceAddress = manager->updateServiceAddress, installerName = manager->productCode,
+         openUrl = desktop.openUrl] (int result)
         {
-            openInstallerPage (installerName, result, openUrl);
+            openInstallerPage (serviceAddress, installerName, result, openUrl);
         });
 
     desktop.showOkCancelBox (juce::MessageBoxIconType::QuestionIcon,
                              "New plugin update", "Click Ok to download", closed);
 }
 
-void MenuComponent::openInstallerPage (const juce::String& installerName, int result, const UrlOpener& openUrl)
+void MenuComponent::openInstallerPage (const juce::String& serviceAddress, const juce::String& installerName,
+                                       int result, const UrlOpener& openUrl)
 {
     if (result != 0)
-        openUrl (installerPageAddress (installerName));
+        openUrl (installerPageAddress (serviceAddress, installerName));
 }
 
 juce::URL MenuComponent::homePageAddress()
@@ -187,9 +209,9 @@ juce::URL MenuComponent::manualsPageAddress()
     return juce::URL (juce::String (UNDALOR_WEBSITE_URL) + "pages/plug-in-manuals");
 }
 
-juce::URL MenuComponent::installerPageAddress (const juce::String& installerName)
+juce::URL MenuComponent::installerPageAddress (const juce::String& serviceAddress, const juce::String& installerName)
 {
-    return juce::URL (juce::String (UNDALOR_UPDATE_SERVICE_URL) + "/installers/" + "win/" + installerName);
+    return juce::URL (serviceAddress + "/installers/" + "win/" + installerName);
 }
 
 MenuComponent::DesktopServices MenuComponent::makeNativeDesktop()
@@ -216,11 +238,13 @@ MenuComponent::DesktopServices MenuComponent::makeNativeDesktop()
         juce::NativeMessageBox::showMessageBoxAsync (icon, title, message, nullptr, callback);
     };
 
-    d.launchChooser = [] (juce::FileChooser& chooser, int flags,
+    d.launchChooser = [] (juce::FileChooser& chooser, const ChooserSettings& settings,
                           std::function<void (const juce::FileChooser&)> onClosed)
     {
-        chooser.launchAsync (flags, std::move (onClosed));
+        chooser.launchAsync (settings.flags, std::move (onClosed));
     };
+
+    d.chosenFile = [] (const juce::FileChooser& chooser) { return chooser.getResult(); };
 
     return d;
 }

@@ -80,8 +80,22 @@ public:
                                                    const juce::String& title,
                                                    const juce::String& message,
                                                    juce::ModalComponentManager::Callback* callback)>;
-    using ChooserLauncher = std::function<void (juce::FileChooser& chooser, int flags,
+
+    // How a preset chooser was made and is to be opened. The launcher receives it beside the
+    // chooser, since a juce::FileChooser does not tell its title, pattern or start folder.
+    struct ChooserSettings
+    {
+        juce::String title;
+        juce::File startFolder;
+        juce::String filePattern;
+        int flags = 0;
+    };
+
+    using ChooserLauncher = std::function<void (juce::FileChooser& chooser, const ChooserSettings& settings,
                                                 std::function<void (const juce::FileChooser&)> onClosed)>;
+
+    // The file a closed chooser hands over (an empty File when cancelled).
+    using ChosenFileReader = std::function<juce::File (const juce::FileChooser& chooser)>;
 
     struct DesktopServices
     {
@@ -90,17 +104,22 @@ public:
         MessageBoxLauncher showOkCancelBox;
         MessageBoxLauncher showMessageBox;
         ChooserLauncher launchChooser;
+        ChosenFileReader chosenFile;
     };
+
+    static const char* const presetFilePattern;
 
     static DesktopServices makeNativeDesktop();
 
-    // Installer page of this product below the update service; opened when the update notice is
-    // answered with OK. Static: the notice may be answered after the menu bar has gone.
-    static void openInstallerPage (const juce::String& installerName, int result, const UrlOpener& openUrl);
+    // Installer page of this product below the update service that was asked; opened when the
+    // update notice is answered with OK. Static: the notice may be answered after the menu bar
+    // has gone.
+    static void openInstallerPage (const juce::String& serviceAddress, const juce::String& installerName,
+                                   int result, const UrlOpener& openUrl);
 
     static juce::URL homePageAddress();
     static juce::URL manualsPageAddress();
-    static juce::URL installerPageAddress (const juce::String& installerName);
+    static juce::URL installerPageAddress (const juce::String& serviceAddress, const juce::String& installerName);
 
     DesktopServices desktop = makeNativeDesktop();
 
@@ -126,6 +145,7 @@ private:
     void compareClicked (MenuButton clicked, MenuButton other, int slot);
     void copyClicked();
     void showUpdateNotice();
+    void closeOpenPresetMenu();
 
     // Declared last so it goes first: no answer can arrive while the rest is being torn down.
     std::unique_ptr<UpdateCheck> updateCheck;

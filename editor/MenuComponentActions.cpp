@@ -57,34 +57,39 @@ void MenuComponent::infoWindowClosed()
 }
 
 //==============================================================================
+const char* const MenuComponent::presetFilePattern = "*.preset";
+
 std::unique_ptr<juce::FileChooser> MenuComponent::createPresetChooser (const juce::String& title,
                                                                       const juce::File& startFolder)
 {
-    return std::make_unique<juce::FileChooser> (title, startFolder, "*.preset");
+    return std::make_unique<juce::FileChooser> (title, startFolder, presetFilePattern);
 }
 
 void MenuComponent::openPresetChooser (bool forSaving)
 {
-    auto startFolder = manager->userPresetFolder;
+    ChooserSettings settings;
+    settings.startFolder = manager->userPresetFolder;
 
-    if (! startFolder.exists())
-        startFolder.createDirectory();
+    if (! settings.startFolder.exists())
+        settings.startFolder.createDirectory();
 
-    fileChooser = createPresetChooser (forSaving ? "Save preset file" : "Load preset file", startFolder);
+    settings.title = forSaving ? "Save preset file" : "Load preset file";
+    settings.filePattern = presetFilePattern;
+    settings.flags = forSaving ? (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting)
+                               : (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles);
 
-    const int chooserFlags = forSaving ? (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting)
-                                : (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles);
+    fileChooser = createPresetChooser (settings.title, settings.startFolder);
 
     // The chooser is a member, so its callback cannot outlive this bar.
     if (forSaving)
-        desktop.launchChooser (*fileChooser, chooserFlags, [this] (const juce::FileChooser& c) { saveChooserClosed (c); });
+        desktop.launchChooser (*fileChooser, settings, [this] (const juce::FileChooser& c) { saveChooserClosed (c); });
     else
-        desktop.launchChooser (*fileChooser, chooserFlags, [this] (const juce::FileChooser& c) { loadChooserClosed (c); });
+        desktop.launchChooser (*fileChooser, settings, [this] (const juce::FileChooser& c) { loadChooserClosed (c); });
 }
 
 void MenuComponent::loadChooserClosed (const juce::FileChooser& chooser)
 {
-    loadChosenFile (chooser.getResult());
+    loadChosenFile (desktop.chosenFile (chooser));
 }
 
 void MenuComponent::loadChosenFile (const juce::File& chosen)
@@ -101,7 +106,7 @@ void MenuComponent::saveChooserClosed (const juce::FileChooser& chooser)
 
 void MenuComponent::savePresetFromChooser (const juce::FileChooser& chooser)
 {
-    saveChosenFile (chooser.getResult());
+    saveChosenFile (desktop.chosenFile (chooser));
 }
 
 void MenuComponent::saveChosenFile (const juce::File& chosen)

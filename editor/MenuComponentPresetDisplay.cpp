@@ -93,7 +93,10 @@ void MenuComponent::showPresetMenu()
 {
     updatePresetDisplay (false);
 
+    // The deletion check drops a choice made after this bar has gone; the destructor closes the
+    // menu before its look-and-feel goes.
     presetMenu->showMenuAsync (juce::PopupMenu::Options()
+                                   .withDeletionCheck (*this)
                                    .withTargetComponent (presetLabel.get())
                                    .withMinimumWidth (presetLabel->getWidth())
                                    .withStandardItemHeight (50));

@@ -2,6 +2,8 @@
 
 #include "processor/ParameterIDs.h"
 
+#include <cmath>
+
 using morvessa::MenuComponent;
 
 class MenuActionsTest : public PresetFoldersFixture
@@ -187,21 +189,51 @@ TEST_F (MenuActionsTest, CopyFillsBothSlotsThenSwitchesToTheOtherSlot)
 }
 
 //==============================================================================
-TEST_F (MenuActionsTest, ChoosersOpenInTheUserFolderWithTheirModes)
+TEST_F (MenuActionsTest, ChoosersOpenInTheUserFolderAndTheirCallbacksLoadOrSave)
 {
-    const auto user = userFolder();
-    ASSERT_TRUE (user.deleteRecursively());
+    struct Case
+    {
+        MenuComponent::MenuButton button;
+        const char* title;
+        int flags;
+        bool loads, saves;
+    };
 
-    click (MenuComponent::loadButton);
-    EXPECT_TRUE (user.isDirectory()) << "a missing start folder is created";
-    auto* loadChooser = menuBar->fileChooser.get();
-    EXPECT_NE (loadChooser, nullptr);
+    // Open mode selecting files (5); save mode warning about overwriting (130). Both choosers are
+    // handed the same file: the load chooser applies it, the save chooser only takes its name.
+    const Case cases[] {
+        { MenuComponent::loadButton, "Load preset file", 5,   true,  false },
+        { MenuComponent::saveButton, "Save preset file", 130, false, true },
+    };
 
-    click (MenuComponent::saveButton);
-    EXPECT_NE (menuBar->fileChooser.get(), nullptr);
+    const auto zeta = factoryFolder().getChildFile ("Zeta.preset");
+    const auto savedAs = userFolder().getChildFile ("Zeta.preset");
 
-    // Open mode selecting files (5), then save mode warning about overwriting (130).
-    EXPECT_EQ (recorder.chooserFlags, (std::vector<int> { 5, 130 }));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        ASSERT_TRUE (userFolder().deleteRecursively());
+        recorder.choosers.clear();
+        setParameter (*processor, ParameterIDs::rate1, 77.0f);
+
+        click (c.button);
+
+        EXPECT_TRUE (userFolder().isDirectory()) << "a missing start folder is created";
+        ASSERT_EQ (recorder.choosers.size(), 1u);
+        const auto& launched = recorder.choosers[0];
+        EXPECT_EQ (launched.chooser, menuBar->fileChooser.get()) << "the chooser launched is the one held";
+        EXPECT_EQ (launched.settings.title, c.title);
+        EXPECT_EQ (launched.settings.startFolder, userFolder());
+        EXPECT_EQ (launched.settings.filePattern, "*.preset");
+        EXPECT_EQ (launched.settings.flags, c.flags);
+        ASSERT_TRUE (launched.onClosed != nullptr);
+
+        recorder.chosenFile = zeta;
+        launched.onClosed (*launched.chooser);
+
+        EXPECT_EQ (std::abs (rate1() - 150.0f) < 0.01f, c.loads) << "the chosen file is applied";
+        EXPECT_EQ (savedAs.existsAsFile(), c.saves) << "a preset is saved under the chosen name";
+    }
 }
 
 TEST_F (MenuActionsTest, LoadingAChosenFileAppliesItAndTheTimerFindsItsNode)

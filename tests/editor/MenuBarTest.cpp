@@ -3,6 +3,8 @@
 #include "processor/ParameterIDs.h"
 #include "tests/support/LoopbackHttpServer.h"
 
+#include "BinaryData.h"
+
 using morvessa::MenuComponent;
 
 namespace
@@ -32,6 +34,74 @@ namespace
 }
 
 class MenuBarTest : public PresetFoldersFixture {};
+
+namespace
+{
+    juce::Image decoded (const void* data, int size)
+    {
+        return juce::ImageFileFormat::loadFrom (data, (size_t) size);
+    }
+
+    #define EMBEDDED(name) decoded (BinaryData::name##_png, BinaryData::name##_pngSize)
+
+    // Same size and same pixels: the button may hold the cache's copy or its own.
+    bool samePicture (const juce::Image& a, const juce::Image& b)
+    {
+        if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+            return false;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+
+        return true;
+    }
+}
+
+TEST_F (MenuBarTest, EachButtonShowsItsGlyphAndItsSecondImageWhereItShould)
+{
+    struct Case
+    {
+        MenuComponent::MenuButton index;
+        juce::Image normal, second;
+        bool toggles;
+    };
+
+    // A push button lights up under the mouse and while pressed; a toggle button keeps its
+    // normal image under the mouse and shows the second image while pressed or on.
+    const Case cases[] {
+        { MenuComponent::bypassButton,     EMBEDDED (powerLitImage),   EMBEDDED (powerDimImage),      true },
+        { MenuComponent::homePageButton,   EMBEDDED (homeImage),       EMBEDDED (homeLitImage),       false },
+        { MenuComponent::infoButton,       EMBEDDED (infoImage),       EMBEDDED (infoLitImage),       false },
+        { MenuComponent::manualsButton,    EMBEDDED (manualsImage),    EMBEDDED (manualsLitImage),    false },
+        { MenuComponent::loadButton,       EMBEDDED (loadImage),       EMBEDDED (loadLitImage),       false },
+        { MenuComponent::presetMenuButton, EMBEDDED (presetMenuImage), EMBEDDED (presetMenuLitImage), false },
+        { MenuComponent::previousButton,   EMBEDDED (previousImage),   EMBEDDED (previousLitImage),   false },
+        { MenuComponent::nextButton,       EMBEDDED (nextImage),       EMBEDDED (nextLitImage),       false },
+        { MenuComponent::saveButton,       EMBEDDED (saveImage),       EMBEDDED (saveLitImage),       false },
+        { MenuComponent::deleteButton,     EMBEDDED (deleteImage),     EMBEDDED (deleteLitImage),     false },
+        { MenuComponent::compareAButton,   EMBEDDED (compareAImage),   EMBEDDED (compareALitImage),   true },
+        { MenuComponent::copyButton,       EMBEDDED (copyImage),       EMBEDDED (copyLitImage),       false },
+        { MenuComponent::compareBButton,   EMBEDDED (compareBImage),   EMBEDDED (compareBLitImage),   true },
+    };
+
+    auto menuBar = makeMenuBar();
+    ASSERT_EQ (menuBar->buttons.size(), std::size (cases));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.index);
+        ASSERT_TRUE (c.normal.isValid());
+        ASSERT_TRUE (c.second.isValid());
+        ASSERT_FALSE (samePicture (c.normal, c.second)) << "the case must tell the two images apart";
+
+        const auto& button = *menuBar->buttons[(size_t) c.index];
+        EXPECT_TRUE (samePicture (button.getNormalImage(), c.normal)) << "normal image";
+        EXPECT_TRUE (samePicture (button.getDownImage(), c.second)) << "pressed or on";
+        EXPECT_TRUE (samePicture (button.getOverImage(), c.toggles ? c.normal : c.second)) << "under the mouse";
+    }
+}
 
 TEST_F (MenuBarTest, HasThirteenButtonsAtTheirHalfScaleBounds)
 {
@@ -155,8 +225,7 @@ TEST_F (MenuBarTest, UpdateNoticeOpensTheInstallerPageOnOk)
     box.callback->modalStateFinished (1);
 
     ASSERT_EQ (recorder.openedUrls.size(), 1u);
-    EXPECT_EQ (recorder.openedUrls[0].toString (false),
-               juce::String (UNDALOR_UPDATE_SERVICE_URL) + "/installers/win/undalor");
+    EXPECT_EQ (recorder.openedUrls[0].toString (false), store().updateServiceAddress + "/installers/win/undalor");
 }
 
 // The check runs against a server on 127.0.0.1; the notice depends only on its answer.
@@ -231,4 +300,24 @@ TEST_F (MenuBarUpdateCheckTest, OpeningDoesNotWaitForTheServiceAndAClosedBarGets
     pump (300);
 
     EXPECT_TRUE (recorder.boxes.empty());
+}
+
+TEST_F (MenuBarUpdateCheckTest, InstallerPageLiesOnTheServiceThatAnswered)
+{
+    struct Case { int answer; size_t pagesOpened; };
+
+    auto menuBar = makeMenuBarAsking (LoopbackHttpServer::Reply::complete ("true"));
+    pumpUntilNoticeOrHangUp (1);
+    ASSERT_EQ (recorder.boxes.size(), 1u);
+    auto& notice = *recorder.boxes[0].callback;
+
+    // Cancel opens nothing; OK opens the page below the local service, never the built-in one.
+    for (const auto& c : { Case { 0, 0 }, Case { 1, 1 } })
+    {
+        SCOPED_TRACE (c.answer);
+        notice.modalStateFinished (c.answer);
+        ASSERT_EQ (recorder.openedUrls.size(), c.pagesOpened);
+    }
+
+    EXPECT_EQ (recorder.openedUrls[0].toString (false), server.getAddress() + "/installers/win/undalor");
 }

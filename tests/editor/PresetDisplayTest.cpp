@@ -189,17 +189,33 @@ TEST_F (PresetDisplayTest, ChoosingAnItemSelectsAndLoadsItsPreset)
 TEST_F (PresetDisplayTest, ItemChosenAfterTheWindowClosedDoesNothing)
 {
     menuBar = makeMenuBar();
-    const juce::PopupMenu menuOnScreen (*menuBar->presetMenu);
     const auto current = store().currentPreset;
+
+    // The menu on screen, and a choice of it whose action is already on its way.
+    menuBar->buttonClicked (menuBar->buttons[MenuComponent::presetMenuButton].get());
+    const juce::Component::SafePointer<juce::Component> menuOnScreen (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (menuOnScreen.getComponent(), nullptr) << "the menu is open";
+    const void* const menuLook = &menuBar->labelLookAndFeel;
+    ASSERT_EQ (&menuOnScreen->getLookAndFeel(), menuLook);
+
+    const auto* other = findEntry (subMenu (*menuBar->presetMenu, { "User" }), "02.Other");
+    ASSERT_NE (other, nullptr);
+    const auto chosen = other->action;
 
     menuBar.reset();
 
-    const auto* other = findEntry (subMenu (menuOnScreen, { "User" }), "02.Other");
-    ASSERT_NE (other, nullptr);
-    other->action();
+    // Closing the window closes its menu, which lets go of the look-and-feel that went with it.
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    if (menuOnScreen != nullptr)
+        EXPECT_NE (&menuOnScreen->getLookAndFeel(), menuLook);
+
+    chosen();
 
     EXPECT_EQ (store().currentPreset, current);
     EXPECT_NEAR (parameterValue (*processor, ParameterIDs::rate1), 100.0f, 0.01f);
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    pump (50); // the closed menu's windows are deleted by posted messages
 }
 
 TEST_F (PresetDisplayTest, TimerResynchronisesFromTheRestoredPath)

@@ -75,10 +75,13 @@ void PresetFoldersFixture::DesktopRecorder::attachTo (morvessa::MenuComponent& m
     menuBar.desktop.showOkCancelBox = recordBox;
     menuBar.desktop.showMessageBox = recordBox;
 
-    menuBar.desktop.launchChooser = [this] (juce::FileChooser&, int flags, std::function<void (const juce::FileChooser&)>)
+    menuBar.desktop.launchChooser = [this] (juce::FileChooser& chooser, const morvessa::MenuComponent::ChooserSettings& settings,
+                                            std::function<void (const juce::FileChooser&)> onClosed)
     {
-        chooserFlags.push_back (flags);
+        choosers.push_back ({ &chooser, settings, std::move (onClosed) });
     };
+
+    menuBar.desktop.chosenFile = [this] (const juce::FileChooser&) { return chosenFile; };
 }
 
 void PresetFoldersFixture::setParameter (juce::AudioProcessor& p, const char* id, float value)

@@ -51,9 +51,17 @@ protected:
             std::unique_ptr<juce::ModalComponentManager::Callback> callback;
         };
 
+        struct Chooser
+        {
+            juce::FileChooser* chooser;
+            morvessa::MenuComponent::ChooserSettings settings;
+            std::function<void (const juce::FileChooser&)> onClosed;
+        };
+
         std::vector<juce::URL> openedUrls;
         std::vector<Box> boxes;
-        std::vector<int> chooserFlags;
+        std::vector<Chooser> choosers;
+        juce::File chosenFile; // what every closed chooser hands over
 
         void attachTo (morvessa::MenuComponent& menuBar);
     };
