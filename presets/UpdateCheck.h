@@ -10,7 +10,8 @@ class PresetManager;
 // Asks the update service on a background thread, so that opening the plug-in window never
 // waits for the network, and hands the answer back on the message thread.
 //
-// Create and destroy it on the message thread. onAnswer is called at most once, on the message
+// Create and destroy it with the message manager locked (on the message thread, or on a host's
+// thread holding a MessageManagerLock, as plug-in wrappers do for editors). onAnswer is called at most once, on the message
 // thread, and never after the UpdateCheck has been destroyed. The destructor cancels a request
 // still in flight and waits for the thread, so no thread of ours outlives it.
 class UpdateCheck : private juce::Thread
