@@ -174,6 +174,10 @@ TEST (SavedState, OlderXmlFormSetsTheNamedParametersOnly)
         { "the text ends at a zero byte", std::string (R"(<S volume1="2"/>)") + '\0' + "garbage", 0,
           { { "volume1", 2.0f } } },
         { "child elements are ignored", R"(<S sync2="1"><rate2 value="30"/></S>)", 0, { { "sync2", 1.0f } } },
+        { "decimal and hexadecimal character references",
+          R"(<S rate1="1&#48;0" depth2="&#x30;.25"/>)", 0, { { "rate1", 100.0f }, { "depth2", 0.25f } } },
+        { "the five predefined entities", R"(<S note="&amp;&lt;&gt;&quot;&apos;" pan1="-2"/>)", 0,
+          { { "pan1", -2.0f } } },
     };
 
     for (const auto& c : cases)
@@ -250,31 +254,6 @@ TEST (SavedState, BlocksWithoutATreeLeaveTheStateAsItWas)
 
         EXPECT_TRUE (processor.parameters.state == tree);
         EXPECT_EQ (bytesOf (saved (processor)), before);
-    }
-}
-
-TEST (SavedState, OlderXmlFormReferencesThatNeedNoDeclarationStillApply)
-{
-    struct Case { const char* name; std::string xml; std::map<juce::String, float> changed; };
-    const Case cases[] = {
-        { "decimal and hexadecimal character references",
-          R"(<S rate1="1&#48;0" depth2="&#x30;.25"/>)", { { "rate1", 100.0f }, { "depth2", 0.25f } } },
-        { "the five predefined entities", R"(<S note="&amp;&lt;&gt;&quot;&apos;" pan1="-2"/>)", { { "pan1", -2.0f } } },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        UndalorAudioProcessor processor;
-        processor.parameters.state.setProperty ("path", "/kept.preset", nullptr);
-        auto expected = allValues (processor);
-        for (const auto& [id, v] : c.changed)
-            expected[id] = v;
-
-        restore (processor, legacyBlock (c.xml, (int) c.xml.size()));
-
-        EXPECT_EQ (allValues (processor), expected);
-        EXPECT_EQ (processor.parameters.state["path"].toString(), "/kept.preset") << "read as XML, the tree stays";
     }
 }
 
