@@ -15,24 +15,20 @@ namespace
         double b = 0.0;
     };
 
-    Factor unit1Factor (const TremoloLaw::Unit& u, double w) noexcept
+    // Unit 2's modulation term carries its volume once more than unit 1's does, so the two
+    // units differ only in that scale on the cosine's share.
+    Factor unitFactor (const TremoloLaw::Unit& u, double w, double modulationScale) noexcept
     {
         if (u.depth <= 0.0)
             return { u.volume * w + 1.0 - w, 0.0 };
         if (u.volume <= 0.0)
             return { 1.0 - w, 0.0 };
-        return { w * u.volume * (1.0 - 0.5 * u.depth) + 1.0 - w, 0.5 * w * u.volume * u.depth };
+        const auto swing = 0.5 * modulationScale * u.depth;
+        return { w * u.volume * (swing + 1.0 - u.depth) + 1.0 - w, w * u.volume * swing };
     }
 
-    Factor unit2Factor (const TremoloLaw::Unit& u, double w) noexcept
-    {
-        if (u.depth <= 0.0)
-            return { u.volume * w + 1.0 - w, 0.0 };
-        if (u.volume <= 0.0)
-            return { 1.0 - w, 0.0 };
-        return { w * u.volume * (0.5 * u.volume * u.depth + 1.0 - u.depth) + 1.0 - w,
-                 0.5 * w * u.volume * u.volume * u.depth };
-    }
+    Factor unit1Factor (const TremoloLaw::Unit& u, double w) noexcept { return unitFactor (u, w, 1.0); }
+    Factor unit2Factor (const TremoloLaw::Unit& u, double w) noexcept { return unitFactor (u, w, u.volume); }
 
     // The oscillators are reseeded from the exact phase at the start of every chunk so that
     // rounding cannot build up. Within a chunk several oscillators run side by side, lane j on

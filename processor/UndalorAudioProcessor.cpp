@@ -92,9 +92,8 @@ void UndalorAudioProcessor::prepareToPlay (double newSampleRate, int)
 
 void UndalorAudioProcessor::releaseResources() {}
 
-void UndalorAudioProcessor::followHostTempo (juce::RangedAudioParameter& rate, double tempo)
+void UndalorAudioProcessor::followHostTempo (juce::RangedAudioParameter& rate, double current, double tempo)
 {
-    const auto current = (double) rate.convertFrom0to1 (rate.getValue());
     if (std::trunc (current) == std::trunc (tempo))
         return;
 
@@ -126,21 +125,30 @@ void UndalorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
             }
 
     if (isOn (raw.sync1))
-        followHostTempo (*rate1Parameter, tempo);
+        followHostTempo (*rate1Parameter, read (raw.rate1), tempo);
     if (isOn (raw.sync2))
-        followHostTempo (*rate2Parameter, tempo);
+        followHostTempo (*rate2Parameter, read (raw.rate2), tempo);
 
+    // Read once, after the sync writes, so that a new speed acts in this block.
     const bool linked = isOn (raw.link);
-    const auto increment1 = TremoloLaw::phaseIncrementFor (read (raw.rate1), sampleRate);
-    const auto increment2 = linked ? increment1 : TremoloLaw::phaseIncrementFor (read (raw.rate2), sampleRate);
+    const bool bypassed = isOn (raw.bypass);
+    const auto depth2 = read (raw.depth2);
+    const TremoloLaw::Unit unit1 { read (raw.depth1), read (raw.volume1), read (raw.pan1),
+                                   TremoloLaw::phaseIncrementFor (read (raw.rate1), sampleRate) };
+    const TremoloLaw::Unit unit2 = linked ? unit1
+                                          : TremoloLaw::Unit { depth2, read (raw.volume2), read (raw.pan2),
+                                                               TremoloLaw::phaseIncrementFor (read (raw.rate2), sampleRate) };
+    const auto increment1 = unit1.phaseIncrement;
+    const auto increment2 = unit2.phaseIncrement;
 
     sampleCounter = (int) ((uint32_t) sampleCounter + (uint32_t) numSamples);
 
     if (linked)
         phase2 = phase1;
 
-    // The oscillators keep time while the effect is off.
-    if (isOn (raw.bypass) || (read (raw.depth1) == 0.0 && read (raw.depth2) == 0.0))
+    // The oscillators keep time while the effect is off. Skipping looks at both units' own
+    // depths, not at what link makes of unit 2.
+    if (bypassed || (unit1.depth == 0.0 && depth2 == 0.0))
     {
         phase1 = TremoloLaw::advancePhase (phase1, increment1, numSamples);
         phase2 = linked ? phase1 : TremoloLaw::advancePhase (phase2, increment2, numSamples);
@@ -149,11 +157,6 @@ void UndalorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     phaseIncrement1 = increment1;
     phaseIncrement2 = increment2;
-
-    const TremoloLaw::Unit unit1 { read (raw.depth1), read (raw.volume1), read (raw.pan1), increment1 };
-    const TremoloLaw::Unit unit2 = linked ? unit1
-                                          : TremoloLaw::Unit { read (raw.depth2), read (raw.volume2),
-                                                               read (raw.pan2), increment2 };
 
     TremoloLaw::process (buffer.getArrayOfWritePointers(), juce::jmin (numInputs, buffer.getNumChannels()),
                          numSamples, unit1, unit2, phase1, phase2);
@@ -229,18 +232,21 @@ juce::AudioProcessorValueTreeState& UndalorAudioProcessor::getValueTreeState() {
 
 // A failed lookup is not fatal: the store works with whatever path the child names make of an
 // empty folder.
-juce::File UndalorAudioProcessor::getCommonDataFolder()
+static juce::File productFolderIn (int shellFolderId)
 {
     juce::File base;
-    ShellFolder::lookUp (ShellFolder::commonApplicationData, base);
+    ShellFolder::lookUp (shellFolderId, base);
     return base.getChildFile ("Morvessa").getChildFile ("Undalor Rack");
+}
+
+juce::File UndalorAudioProcessor::getCommonDataFolder()
+{
+    return productFolderIn (ShellFolder::commonApplicationData);
 }
 
 juce::File UndalorAudioProcessor::getUserPresetFolder()
 {
-    juce::File base;
-    ShellFolder::lookUp (ShellFolder::userApplicationData, base);
-    return base.getChildFile ("Morvessa").getChildFile ("Undalor Rack").getChildFile ("Presets").getChildFile ("User");
+    return productFolderIn (ShellFolder::userApplicationData).getChildFile ("Presets").getChildFile ("User");
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -52,7 +52,7 @@ public:
 
 private:
     void setStateFromXml (const juce::XmlElement& xml);
-    void followHostTempo (juce::RangedAudioParameter& rate, double tempo);
+    void followHostTempo (juce::RangedAudioParameter& rate, double current, double tempo);
 
     struct RawValues
     {
