@@ -159,16 +159,16 @@ juce::ValueTree PresetManager::buildIndexFromDisk() const
 {
     juce::ValueTree files (ids::files);
 
-    const auto addCategory = [this, &files] (const juce::String& categoryName, int folderId)
+    const auto addCategory = [this, &files] (const juce::Identifier& categoryType, int folderId)
     {
-        juce::ValueTree category { juce::Identifier (categoryName) };
+        juce::ValueTree category { categoryType };
         category.appendChild (scanFolder (getFolder (folderId)), nullptr);
         files.appendChild (category, nullptr);
     };
 
-    addCategory (ids::factory.toString(), 1);
-    addCategory (ids::artists.toString(), 2);
-    addCategory (ids::user.toString(), 3);
+    addCategory (ids::factory, 1);
+    addCategory (ids::artists, 2);
+    addCategory (ids::user, 3);
     return files;
 }
 

@@ -121,10 +121,9 @@ bool PresetManager::savePreset()
     }
 
     const auto file = getFileForPreset (currentPreset);
-    const bool existed = file.existsAsFile();
 
-    if (! existed)
-        file.create();
+    // The temporary file is made beside the target, so the folder has to be there first.
+    file.getParentDirectory().createDirectory();
 
     auto& slot = activeSlot != 0 ? slotB : slotA;
     slot.reset();
@@ -133,11 +132,7 @@ bool PresetManager::savePreset()
     if (writeWholeFile (file, slot))
         return true;
 
-    // Nothing may claim a preset that is not on disk: undo the placement, and take back the
-    // empty file that create() may have left.
-    if (! existed && file.existsAsFile() && file.getSize() == 0)
-        file.deleteFile();
-
+    // Nothing may claim a preset that is not on disk: undo the placement.
     if (target.isValid())
     {
         target.removeAllChildren (nullptr);

@@ -92,7 +92,6 @@ void PresetManager::selectInitialPreset()
 void PresetManager::copyStateToBothSlots()
 {
     slotA.reset();
-    slotB.reset();
     processor->getStateInformation (slotA);
-    processor->getStateInformation (slotB);
+    slotB = slotA;
 }
