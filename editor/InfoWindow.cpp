@@ -1,6 +1,6 @@
 #include "editor/InfoWindow.h"
 
-#include "BinaryData.h"
+#include "editor/EmbeddedImage.h"
 
 InfoWindow::InfoWindow (const juce::String& title)
     : juce::DocumentWindow (title, juce::Colour (0xff000000),
@@ -9,8 +9,7 @@ InfoWindow::InfoWindow (const juce::String& title)
 {
     setUsingNativeTitleBar (true);
 
-    const auto picture = juce::ImageCache::getFromMemory (BinaryData::aboutImage_png,
-                                                          BinaryData::aboutImage_pngSize);
+    const auto picture = UNDALOR_EMBEDDED_IMAGE (aboutImage);
     imageComponent.setImage (picture);
     imageComponent.setSize ((int) ((float) picture.getWidth() * 0.4f),
                             (int) ((float) picture.getHeight() * 0.4f));

@@ -1,22 +1,12 @@
 #include "editor/KnobLookAndFeel.h"
 
-#include "BinaryData.h"
-
-namespace
-{
-juce::Image loadStrip (bool red)
-{
-    return red ? juce::ImageCache::getFromMemory (BinaryData::knobStripRedImage_png,
-                                                  BinaryData::knobStripRedImage_pngSize)
-               : juce::ImageCache::getFromMemory (BinaryData::knobStripBlackImage_png,
-                                                  BinaryData::knobStripBlackImage_pngSize);
-}
-} // namespace
+#include "editor/EmbeddedImage.h"
 
 KnobLookAndFeel::KnobLookAndFeel (bool useRed)
     : useRedKnob (useRed)
 {
-    filmStrip = loadStrip (useRedKnob);
+    filmStrip = useRedKnob ? UNDALOR_EMBEDDED_IMAGE (knobStripRedImage)
+                           : UNDALOR_EMBEDDED_IMAGE (knobStripBlackImage);
 }
 
 KnobLookAndFeel::~KnobLookAndFeel()

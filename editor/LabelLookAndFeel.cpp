@@ -30,18 +30,22 @@ LabelLookAndFeel::LabelLookAndFeel()
     setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xff000000));
 }
 
-juce::Font LabelLookAndFeel::getLabelFont (juce::Label&)
+// Labels and menu items share one size.
+static juce::Font lcdFontForText()
 {
     auto font = getLcdFont();
     font.setHeight (30.0f);
     return font;
 }
 
+juce::Font LabelLookAndFeel::getLabelFont (juce::Label&)
+{
+    return lcdFontForText();
+}
+
 juce::Font LabelLookAndFeel::getPopupMenuFont()
 {
-    auto font = getLcdFont();
-    font.setHeight (30.0f);
-    return font;
+    return lcdFontForText();
 }
 
 } // namespace morvessa

@@ -3,20 +3,13 @@
 #include "presets/PresetManager.h"
 #include "presets/UpdateCheck.h"
 
-#include "BinaryData.h"
+#include "editor/EmbeddedImage.h"
 
 namespace morvessa
 {
 
 namespace
 {
-    juce::Image embeddedImage (const char* data, int size)
-    {
-        return juce::ImageCache::getFromMemory (data, size);
-    }
-
-    #define UNDALOR_IMAGE(name) embeddedImage (BinaryData::name##_png, BinaryData::name##_pngSize)
-
     struct ButtonArt
     {
         juce::Image normal, second;
@@ -26,19 +19,19 @@ namespace
     {
         switch (index)
         {
-            case MenuComponent::bypassButton:     return { UNDALOR_IMAGE (powerLitImage),   UNDALOR_IMAGE (powerDimImage) };
-            case MenuComponent::homePageButton:   return { UNDALOR_IMAGE (homeImage),       UNDALOR_IMAGE (homeLitImage) };
-            case MenuComponent::infoButton:       return { UNDALOR_IMAGE (infoImage),       UNDALOR_IMAGE (infoLitImage) };
-            case MenuComponent::manualsButton:    return { UNDALOR_IMAGE (manualsImage),    UNDALOR_IMAGE (manualsLitImage) };
-            case MenuComponent::loadButton:       return { UNDALOR_IMAGE (loadImage),       UNDALOR_IMAGE (loadLitImage) };
-            case MenuComponent::presetMenuButton: return { UNDALOR_IMAGE (presetMenuImage), UNDALOR_IMAGE (presetMenuLitImage) };
-            case MenuComponent::previousButton:   return { UNDALOR_IMAGE (previousImage),   UNDALOR_IMAGE (previousLitImage) };
-            case MenuComponent::nextButton:       return { UNDALOR_IMAGE (nextImage),       UNDALOR_IMAGE (nextLitImage) };
-            case MenuComponent::saveButton:       return { UNDALOR_IMAGE (saveImage),       UNDALOR_IMAGE (saveLitImage) };
-            case MenuComponent::deleteButton:     return { UNDALOR_IMAGE (deleteImage),     UNDALOR_IMAGE (deleteLitImage) };
-            case MenuComponent::compareAButton:   return { UNDALOR_IMAGE (compareAImage),   UNDALOR_IMAGE (compareALitImage) };
-            case MenuComponent::copyButton:       return { UNDALOR_IMAGE (copyImage),       UNDALOR_IMAGE (copyLitImage) };
-            case MenuComponent::compareBButton:   return { UNDALOR_IMAGE (compareBImage),   UNDALOR_IMAGE (compareBLitImage) };
+            case MenuComponent::bypassButton:     return { UNDALOR_EMBEDDED_IMAGE (powerLitImage),   UNDALOR_EMBEDDED_IMAGE (powerDimImage) };
+            case MenuComponent::homePageButton:   return { UNDALOR_EMBEDDED_IMAGE (homeImage),       UNDALOR_EMBEDDED_IMAGE (homeLitImage) };
+            case MenuComponent::infoButton:       return { UNDALOR_EMBEDDED_IMAGE (infoImage),       UNDALOR_EMBEDDED_IMAGE (infoLitImage) };
+            case MenuComponent::manualsButton:    return { UNDALOR_EMBEDDED_IMAGE (manualsImage),    UNDALOR_EMBEDDED_IMAGE (manualsLitImage) };
+            case MenuComponent::loadButton:       return { UNDALOR_EMBEDDED_IMAGE (loadImage),       UNDALOR_EMBEDDED_IMAGE (loadLitImage) };
+            case MenuComponent::presetMenuButton: return { UNDALOR_EMBEDDED_IMAGE (presetMenuImage), UNDALOR_EMBEDDED_IMAGE (presetMenuLitImage) };
+            case MenuComponent::previousButton:   return { UNDALOR_EMBEDDED_IMAGE (previousImage),   UNDALOR_EMBEDDED_IMAGE (previousLitImage) };
+            case MenuComponent::nextButton:       return { UNDALOR_EMBEDDED_IMAGE (nextImage),       UNDALOR_EMBEDDED_IMAGE (nextLitImage) };
+            case MenuComponent::saveButton:       return { UNDALOR_EMBEDDED_IMAGE (saveImage),       UNDALOR_EMBEDDED_IMAGE (saveLitImage) };
+            case MenuComponent::deleteButton:     return { UNDALOR_EMBEDDED_IMAGE (deleteImage),     UNDALOR_EMBEDDED_IMAGE (deleteLitImage) };
+            case MenuComponent::compareAButton:   return { UNDALOR_EMBEDDED_IMAGE (compareAImage),   UNDALOR_EMBEDDED_IMAGE (compareALitImage) };
+            case MenuComponent::copyButton:       return { UNDALOR_EMBEDDED_IMAGE (copyImage),       UNDALOR_EMBEDDED_IMAGE (copyLitImage) };
+            case MenuComponent::compareBButton:   return { UNDALOR_EMBEDDED_IMAGE (compareBImage),   UNDALOR_EMBEDDED_IMAGE (compareBLitImage) };
             default:                              return {};
         }
     }
@@ -67,7 +60,7 @@ MenuComponent::MenuComponent (PresetManager* presetManager)
 {
     jassert (manager != nullptr);
 
-    auto backgroundImage = UNDALOR_IMAGE (menuBarBackgroundImage);
+    auto backgroundImage = UNDALOR_EMBEDDED_IMAGE (menuBarBackgroundImage);
 
     background = std::make_unique<juce::ImageComponent>();
     background->setImage (backgroundImage, juce::RectanglePlacement::stretchToFit);

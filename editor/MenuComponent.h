@@ -61,7 +61,6 @@ public:
                                                            const juce::File& startFolder);
     void loadChooserClosed (const juce::FileChooser& chooser);
     void saveChooserClosed (const juce::FileChooser& chooser);
-    void savePresetFromChooser (const juce::FileChooser& chooser);
     void deleteConfirmationClosed (int result);
     void infoWindowClosed();
 

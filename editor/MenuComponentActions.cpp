@@ -101,11 +101,6 @@ void MenuComponent::loadChosenFile (const juce::File& chosen)
 
 void MenuComponent::saveChooserClosed (const juce::FileChooser& chooser)
 {
-    savePresetFromChooser (chooser);
-}
-
-void MenuComponent::savePresetFromChooser (const juce::FileChooser& chooser)
-{
     saveChosenFile (desktop.chosenFile (chooser));
 }
 
@@ -138,7 +133,7 @@ void MenuComponent::stepPreset (int offset)
 
 void MenuComponent::askToDeleteCurrentPreset()
 {
-    if (manager->getCurrentCategory() != 2)
+    if (manager->getCurrentCategory() != PresetManager::userCategory)
         return;
 
     // The framework owns the callback and may call it after this bar is gone.

@@ -1,6 +1,7 @@
 #include "editor/MenuComponent.h"
 
 #include "processor/MenuAudioProcessor.h"
+#include "presets/PresetIndexIDs.h"
 #include "presets/PresetManager.h"
 
 namespace morvessa
@@ -8,10 +9,7 @@ namespace morvessa
 
 namespace
 {
-    const juce::Identifier presetType { "preset" };
-    const juce::Identifier folderType { "presets" };
-    const juce::Identifier nameProperty { "name" };
-    const juce::Identifier pathProperty { "path" };
+    namespace ids = PresetIndexIDs;
 
     // Position among the preset siblings; the default preset is always number 0.
     int numberOf (const juce::ValueTree& preset, const juce::ValueTree& defaultPreset)
@@ -26,7 +24,7 @@ namespace
             if (sibling == preset)
                 break;
 
-            if (sibling.hasType (presetType))
+            if (sibling.hasType (ids::preset))
                 ++number;
         }
 
@@ -41,7 +39,7 @@ void MenuComponent::updatePresetDisplay (bool updateLabel)
         const auto current = manager->currentPreset;
 
         presetLabel->number = numberOf (current, manager->findDefaultPreset());
-        presetLabel->isFactory = manager->getCategoryOf (current) == 0;
+        presetLabel->isFactory = manager->getCategoryOf (current) == PresetManager::factoryCategory;
         presetLabel->text = manager->getFileForPreset (current).getFileNameWithoutExtension();
         presetLabel->label.setText (presetLabel->text, juce::dontSendNotification);
         presetLabel->repaint();
@@ -54,29 +52,29 @@ void MenuComponent::updatePresetDisplay (bool updateLabel)
     presetMenu->setLookAndFeel (&labelLookAndFeel);
     presetMenu->clear();
 
-    for (int category = 0; category < 3; ++category)
+    for (int category = PresetManager::factoryCategory; category <= PresetManager::userCategory; ++category)
         addPresetFolderToMenu (*presetMenu, manager->getCategoryRoot (category));
 }
 
 void MenuComponent::addPresetFolderToMenu (juce::PopupMenu& parent, juce::ValueTree folder)
 {
-    const auto title = folder.getProperty (nameProperty).toString();
+    const auto title = folder.getProperty (ids::name).toString();
     juce::PopupMenu sub;
-    const bool factoryRoot = folder.isValid() && folder == manager->getCategoryRoot (0);
+    const bool factoryRoot = folder.isValid() && folder == manager->getCategoryRoot (PresetManager::factoryCategory);
 
     for (const auto& child : folder)
-        if (child.hasType (folderType))
+        if (child.hasType (ids::presets))
             addPresetFolderToMenu (sub, child);
 
     int k = 0;
 
     for (const auto& child : folder)
     {
-        if (child.hasType (folderType))
+        if (child.hasType (ids::presets))
             continue;
 
         const auto text = formatPresetNumber (k++, factoryRoot)
-                        + child.getProperty (nameProperty).toString().replace (".preset", "");
+                        + child.getProperty (ids::name).toString().replace (ids::presetExtension, "");
 
         // The menu may be answered after the window has closed; then the choice is dropped.
         sub.addItem (text, [safeThis = juce::Component::SafePointer<MenuComponent> (this), node = child]
@@ -115,7 +113,7 @@ void MenuComponent::timerCallback()
 
     if (auto* menuProcessor = dynamic_cast<morvessa::MenuAudioProcessor*> (manager->processor))
     {
-        auto path = menuProcessor->getValueTreeState().state.getProperty (pathProperty).toString();
+        auto path = menuProcessor->getValueTreeState().state.getProperty (ids::path).toString();
         auto node = manager->findPresetByPath (manager->presetIndex, path);
 
         if (node.isValid())

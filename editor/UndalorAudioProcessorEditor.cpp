@@ -4,14 +4,14 @@
 #include "processor/UndalorAudioProcessor.h"
 #include "presets/PresetManager.h"
 
+#include "editor/EmbeddedImage.h"
+
 #include "BinaryData.h"
 
 #include <cmath>
 
 namespace
 {
-    #define UNDALOR_IMAGE(name) juce::ImageCache::getFromMemory (BinaryData::name##_png, BinaryData::name##_pngSize)
-
     struct KnobPlace
     {
         juce::Rectangle<int> bounds;
@@ -30,7 +30,7 @@ UndalorAudioProcessorEditor::UndalorAudioProcessorEditor (UndalorAudioProcessor&
     menuBar = std::make_unique<morvessa::MenuComponent> (audioProcessor.presetManager.get());
     addAndMakeVisible (*menuBar);
 
-    backgroundImage = UNDALOR_IMAGE (panelBackgroundImage);
+    backgroundImage = UNDALOR_EMBEDDED_IMAGE (panelBackgroundImage);
     backgroundWidth = backgroundImage.getWidth();
     backgroundHeight = backgroundImage.getHeight();
 
@@ -48,11 +48,11 @@ UndalorAudioProcessorEditor::UndalorAudioProcessorEditor (UndalorAudioProcessor&
     knobLookAndFeel = std::make_unique<KnobLookAndFeel> (false);
     speedKnobLookAndFeel = std::make_unique<KnobLookAndFeel> (true);
 
-    logoButton = makeImageButton (UNDALOR_IMAGE (logoLitImage), UNDALOR_IMAGE (logoDimImage), {});
+    logoButton = makeImageButton (UNDALOR_EMBEDDED_IMAGE (logoLitImage), UNDALOR_EMBEDDED_IMAGE (logoDimImage), {});
     logoButton->setBounds (1066, 160, 190, 72);
     logoButton->setInterceptsMouseClicks (false, false);
 
-    linkButton = makeImageButton (UNDALOR_IMAGE (linkOffImage), UNDALOR_IMAGE (linkOnImage), ParameterIDs::link);
+    linkButton = makeImageButton (UNDALOR_EMBEDDED_IMAGE (linkOffImage), UNDALOR_EMBEDDED_IMAGE (linkOnImage), ParameterIDs::link);
     linkButton->setBounds (1125, 311, 77, 42);
     linkButton->onClick = [this] { linkClicked(); };
 
@@ -167,10 +167,10 @@ void UndalorAudioProcessorEditor::rebuildControls()
     if (buttonAttachments.size() > 2)
         buttonAttachments.resize (buttonAttachments.size() - 2);
 
-    sync1Button = makeImageButton (UNDALOR_IMAGE (syncOffImage), UNDALOR_IMAGE (syncOnImage), ParameterIDs::sync1);
+    sync1Button = makeImageButton (UNDALOR_EMBEDDED_IMAGE (syncOffImage), UNDALOR_EMBEDDED_IMAGE (syncOnImage), ParameterIDs::sync1);
     sync1Button->setBounds (155, 183, 53, 27);
 
-    sync2Button = makeImageButton (UNDALOR_IMAGE (syncOffImage), UNDALOR_IMAGE (syncOnImage),
+    sync2Button = makeImageButton (UNDALOR_EMBEDDED_IMAGE (syncOffImage), UNDALOR_EMBEDDED_IMAGE (syncOnImage),
                                    linked ? ParameterIDs::sync1 : ParameterIDs::sync2);
     sync2Button->setBounds (2115, 183, 53, 27);
 

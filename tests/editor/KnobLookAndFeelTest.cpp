@@ -1,6 +1,6 @@
 #include "editor/KnobLookAndFeel.h"
 
-#include "BinaryData.h"
+#include "editor/EmbeddedImage.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,7 @@ constexpr int frameH = KnobLookAndFeel::frameHeight;
 
 juce::Image stripFor (bool red)
 {
-    return red ? juce::ImageCache::getFromMemory (BinaryData::knobStripRedImage_png,
-                                                  BinaryData::knobStripRedImage_pngSize)
-               : juce::ImageCache::getFromMemory (BinaryData::knobStripBlackImage_png,
-                                                  BinaryData::knobStripBlackImage_pngSize);
+    return red ? UNDALOR_EMBEDDED_IMAGE (knobStripRedImage) : UNDALOR_EMBEDDED_IMAGE (knobStripBlackImage);
 }
 
 // Draws a knob the way a slider's paint does, but with a non-zero (x, y) that must be ignored.
