@@ -116,6 +116,15 @@ namespace
             values[id] = value (processor, id);
         return values;
     }
+
+    // Every float away from its default, and link on: a state that shows what a restore loses.
+    void applyNonDefaultSettings (juce::AudioProcessor& processor)
+    {
+        Settings s;
+        s.rate1 = 101.0; s.rate2 = 22.0; s.depth1 = 0.25; s.depth2 = 0.75; s.volume1 = 2.0;
+        s.volume2 = 0.5; s.pan1 = 4.0; s.pan2 = -6.0; s.link = true;
+        apply (processor, s);
+    }
 }
 
 TEST (SavedState, AFreshTreeEncodesExactlyAsTheFormatSays)
@@ -127,10 +136,7 @@ TEST (SavedState, AFreshTreeEncodesExactlyAsTheFormatSays)
 TEST (SavedState, SaveAndRestoreRoundTripsEveryValueAndThePath)
 {
     UndalorAudioProcessor source;
-    Settings s;
-    s.rate1 = 101.0; s.rate2 = 22.0; s.depth1 = 0.25; s.depth2 = 0.75; s.volume1 = 2.0;
-    s.volume2 = 0.5; s.pan1 = 4.0; s.pan2 = -6.0; s.link = true;
-    apply (source, s);
+    applyNonDefaultSettings (source);
     setPlain (source, 8, 1.0);
     setPlain (source, 9, 1.0);
     setPlain (source, 11, 1.0);
@@ -304,10 +310,7 @@ TEST (SavedState, OlderXmlFormTextUnsafeToParseIsReadAsAStream)
 TEST (SavedState, TruncatedStatesInstallAsJuceReadsThem)
 {
     UndalorAudioProcessor source;
-    Settings s;
-    s.rate1 = 101.0; s.rate2 = 22.0; s.depth1 = 0.25; s.depth2 = 0.75; s.volume1 = 2.0;
-    s.volume2 = 0.5; s.pan1 = 4.0; s.pan2 = -6.0; s.link = true;
-    apply (source, s);
+    applyNonDefaultSettings (source);
     source.parameters.state.setProperty ("path", "/presets/User/Cut short.preset", nullptr);
     const auto full = bytesOf (saved (source));
 
