@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presets/UpdateRequest.h"
+#include <juce_core/juce_core.h>
 
 #include <functional>
 #include <memory>
@@ -11,26 +11,36 @@ class PresetManager;
 // waits for the network, and hands the answer back on the message thread.
 //
 // Create and destroy it with the message manager locked (on the message thread, or on a host's
-// thread holding a MessageManagerLock, as plug-in wrappers do for editors). onAnswer is called at most once, on the message
-// thread, and never after the UpdateCheck has been destroyed. The destructor cancels a request
-// still in flight and waits for the thread, so no thread of ours outlives it.
-class UpdateCheck : private juce::Thread
+// thread holding a MessageManagerLock, as plug-in wrappers do for editors). onAnswer is called
+// at most once, on the message thread, and never after the UpdateCheck has been destroyed.
+//
+// Destroying it never waits for the network, so closing the plug-in window returns at once.
+// Its request is not cancelled: JUCE's web stream reads its state without a lock while another
+// thread's cancel tears it down. The request runs on to its answer or its own time-outs, on a
+// thread that outlives the UpdateCheck, and its answer is dropped.
+//
+// Requests still running when JUCE shuts down in this module (the last plug-in instance and
+// window of the process have gone, so nothing waits on a window) are waited for then, before the
+// message manager goes and long before the module can be unloaded: no thread of ours is left to
+// run code that is no longer there.
+class UpdateCheck
 {
 public:
     // Asks with the store's product code and update-service address as they are now.
     UpdateCheck (PresetManager& store, std::function<void (bool updateAvailable)> onAnswer);
-    ~UpdateCheck() override;
+    ~UpdateCheck();
+
+    // Waits up to patienceMs for every request still running to end; requests left after that
+    // are cancelled (a last resort: see UpdateRequest::cancel) and waited for. Every request
+    // thread has been joined when this returns. Answers of requests that ended are already
+    // posted to the message thread. True when every request ended by itself.
+    static bool finishRunningRequests (int patienceMs);
 
 private:
-    void run() override;
+    struct Delivery;
+    struct Request;
+    class RunningRequests;
 
-    // Shared with answers already posted to the message thread; touched only on that thread.
-    struct Delivery
-    {
-        std::function<void (bool)> onAnswer;
-    };
-
-    UpdateRequest request;
     std::shared_ptr<Delivery> delivery;
 
     JUCE_DECLARE_NON_COPYABLE (UpdateCheck)

@@ -1,5 +1,6 @@
 #include "tests/editor/PresetFoldersFixture.h"
 
+#include "presets/UpdateCheck.h"
 #include "processor/ParameterIDs.h"
 #include "tests/support/LoopbackHttpServer.h"
 
@@ -287,16 +288,22 @@ TEST_F (MenuBarUpdateCheckTest, NoticeFollowsTheAnswer)
     EXPECT_EQ (server.getRequests().size(), 3u) << "one request per opened menu bar";
 }
 
-TEST_F (MenuBarUpdateCheckTest, OpeningDoesNotWaitForTheServiceAndAClosedBarGetsNoNotice)
+TEST_F (MenuBarUpdateCheckTest, NeitherOpeningNorClosingWaitsForTheServiceAndAClosedBarGetsNoNotice)
 {
-    // The service keeps silent: the bar must still be built, and closing it must drop the check.
-    auto menuBar = makeMenuBarAsking (LoopbackHttpServer::Reply::neverAnswer());
+    // The service keeps silent: the bar must still be built, and closing it must not wait.
+    auto menuBar = makeMenuBarAsking (LoopbackHttpServer::Reply::held ("true"));
 
     ASSERT_TRUE (server.waitForRequests (1, 10000)) << "the check is under way";
     EXPECT_EQ (menuBar->getHeight(), 49);
 
+    const auto closing = juce::Time::getMillisecondCounterHiRes();
     menuBar.reset();
-    server.setReply (LoopbackHttpServer::Reply::complete ("true"));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - closing, 100.0);
+
+    // The answer "true" arrives after the bar has gone, and is dropped.
+    server.releaseHeldReply();
+    ASSERT_TRUE (server.waitForHangUps (1, 10000));
+    EXPECT_TRUE (UpdateCheck::finishRunningRequests (10000));
     pump (300);
 
     EXPECT_TRUE (recorder.boxes.empty());

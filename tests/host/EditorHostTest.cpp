@@ -65,6 +65,15 @@ namespace
 
         std::vector<Saved> saved;
     };
+
+    // The host's window holding the plug-in's view on the (virtual) desktop.
+    std::unique_ptr<juce::DocumentWindow> showInWindow (juce::AudioProcessorEditor& editor)
+    {
+        auto window = std::make_unique<juce::DocumentWindow> ("Undalor Rack", juce::Colours::black, 0, true);
+        window->setContentNonOwned (&editor, true);
+        window->setVisible (true);
+        return window;
+    }
 }
 
 TEST (EditorHost, HostOpensThePluginsWindowAtItsFixedSize)
@@ -79,10 +88,7 @@ TEST (EditorHost, HostOpensThePluginsWindowAtItsFixedSize)
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
 
-    // The host's window holds the plug-in's view on the (virtual) desktop.
-    juce::DocumentWindow window ("Undalor Rack", juce::Colours::black, 0, true);
-    window.setContentNonOwned (editor.get(), true);
-    window.setVisible (true);
+    auto window = showInWindow (*editor);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
 
     EXPECT_EQ (editor->getWidth(), 1163);
@@ -94,7 +100,36 @@ TEST (EditorHost, HostOpensThePluginsWindowAtItsFixedSize)
     EXPECT_EQ (request.method, "CONNECT");
     EXPECT_TRUE (request.path.startsWith (juce::URL (UNDALOR_UPDATE_SERVICE_URL).getDomain()));
 
-    window.clearContentComponent();
+    window->clearContentComponent();
     editor.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+}
+
+// The update service accepts the plug-in's request and never answers. Closing the window must
+// not wait for it; removing the plug-in afterwards must not leave the request running, since the
+// host may unload the module next.
+TEST (EditorHost, ClosingTheWindowDoesNotWaitForASilentUpdateService)
+{
+    ScopedLocalProxy proxy;
+    proxy.server.setReply (LoopbackHttpServer::Reply::neverAnswer());
+    auto host = std::make_unique<Vst3TestHost>();
+    ASSERT_TRUE (host->isLoaded()) << host->getLoadError();
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (host->getPlugin().createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    auto window = showInWindow (*editor);
+    ASSERT_TRUE (proxy.server.waitForRequests (1, 10000)) << "opening the window asks for updates";
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    const auto closing = juce::Time::getMillisecondCounterHiRes();
+    window->clearContentComponent();
+    editor.reset();
+    window.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - closing, 100.0) << "closing waited for the network";
+
+    ASSERT_EQ (proxy.server.getRequests().size(), 1u);
+    ASSERT_FALSE (proxy.server.waitForHangUps (1, 0)) << "the request is still waiting for the service";
+
+    host.reset();
+    EXPECT_TRUE (proxy.server.waitForHangUps (1, 1000)) << "the request outlived the plug-in instance";
 }

@@ -39,6 +39,13 @@ LoopbackHttpServer::Reply LoopbackHttpServer::Reply::neverAnswer()
     return r;
 }
 
+LoopbackHttpServer::Reply LoopbackHttpServer::Reply::held (std::string body)
+{
+    Reply r = complete (std::move (body));
+    r.kind = Kind::held;
+    return r;
+}
+
 LoopbackHttpServer::Reply LoopbackHttpServer::Reply::endless (std::string head, char filler)
 {
     Reply r;
@@ -84,6 +91,13 @@ void LoopbackHttpServer::setReply (Reply newReply)
 {
     const std::lock_guard<std::mutex> guard (lock);
     reply = std::move (newReply);
+    heldReplyReleased = false;
+}
+
+void LoopbackHttpServer::releaseHeldReply()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    heldReplyReleased = true;
 }
 
 std::vector<LoopbackHttpServer::Request> LoopbackHttpServer::getRequests() const
@@ -141,7 +155,10 @@ void LoopbackHttpServer::serve (juce::StreamingSocket& connection)
     }
     changed.notify_all();
 
-    if (answer.kind == Reply::Kind::complete)
+    if (answer.kind == Reply::Kind::held && ! waitForRelease (connection))
+        return;
+
+    if (answer.kind == Reply::Kind::complete || answer.kind == Reply::Kind::held)
     {
         const auto head = "HTTP/1.1 " + std::to_string (answer.statusCode) + " "
                         + reasonPhrase (answer.statusCode) + "\r\n"
@@ -279,21 +296,41 @@ bool LoopbackHttpServer::sendAll (juce::StreamingSocket& connection, const void*
 
 void LoopbackHttpServer::waitForClientToHangUp (juce::StreamingSocket& connection)
 {
-    while (! threadShouldExit())
+    while (! threadShouldExit() && ! pollForHangUp (connection))
     {
-        const auto ready = connection.waitUntilReady (true, pollMs);
+    }
+}
 
-        if (ready == 0)
-            continue;
-
-        char buffer[1024];
-
-        if (ready < 0 || ::recv (connection.getRawSocketHandle(), buffer, sizeof (buffer), 0) <= 0)
+bool LoopbackHttpServer::waitForRelease (juce::StreamingSocket& connection)
+{
+    for (;;)
+    {
         {
             const std::lock_guard<std::mutex> guard (lock);
-            ++hangUps;
-            changed.notify_all();
-            return;
+
+            if (heldReplyReleased)
+                return true;
         }
+
+        if (threadShouldExit() || pollForHangUp (connection))
+            return false;
     }
+}
+
+bool LoopbackHttpServer::pollForHangUp (juce::StreamingSocket& connection)
+{
+    const auto ready = connection.waitUntilReady (true, pollMs);
+
+    if (ready == 0)
+        return false;
+
+    char buffer[1024];
+
+    if (ready > 0 && ::recv (connection.getRawSocketHandle(), buffer, sizeof (buffer), 0) > 0)
+        return false;
+
+    const std::lock_guard<std::mutex> guard (lock);
+    ++hangUps;
+    changed.notify_all();
+    return true;
 }

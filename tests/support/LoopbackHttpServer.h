@@ -19,6 +19,7 @@ public:
         {
             complete,     // status line, Content-Length, the body, then the server hangs up
             neverAnswer,  // reads the request and then keeps silent until the client gives up
+            held,         // keeps silent like neverAnswer until releaseHeldReply(), then as complete
             endless       // a body without length: `body` first, then `filler` without end
         };
 
@@ -29,6 +30,7 @@ public:
 
         static Reply complete (std::string body, int statusCode = 200);
         static Reply neverAnswer();
+        static Reply held (std::string body);
         static Reply endless (std::string head, char filler);
     };
 
@@ -55,6 +57,9 @@ public:
 
     void setReply (Reply newReply);
 
+    // Lets a held reply go out, to a client still waiting for it or to the next one.
+    void releaseHeldReply();
+
     std::vector<Request> getRequests() const;
 
     // Each waits up to timeoutMs; true when the count has been reached.
@@ -70,6 +75,10 @@ private:
     bool readRequest (juce::StreamingSocket& connection, Request& request);
     bool sendAll (juce::StreamingSocket& connection, const void* data, size_t size);
     void waitForClientToHangUp (juce::StreamingSocket& connection);
+    // One poll of the connection: true, and counted, when the client has hung up.
+    bool pollForHangUp (juce::StreamingSocket& connection);
+    // False when the client hung up or the server stops before the held reply is released.
+    bool waitForRelease (juce::StreamingSocket& connection);
 
     juce::StreamingSocket listener;
     int port = 0;
@@ -77,6 +86,7 @@ private:
     mutable std::mutex lock;
     mutable std::condition_variable changed;
     Reply reply;
+    bool heldReplyReleased = false;
     std::vector<Request> requests;
     size_t hangUps = 0;
     juce::int64 bodyBytesSent = 0;

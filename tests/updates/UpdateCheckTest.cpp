@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace
 {
@@ -114,19 +115,35 @@ TEST (UpdateCheckDelivery, AsksWithTheStoresCodeAndAddress)
 }
 
 //==============================================================================
+namespace
+{
+    // Destroying a check stands for closing the plug-in window: it must not wait for the
+    // network, whatever the service does.
+    constexpr double closeVerdictMs = 100.0;
+
+    double millisecondsToDestroy (std::unique_ptr<UpdateCheck>& check)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        check.reset();
+        return juce::Time::getMillisecondCounterHiRes() - start;
+    }
+}
+
 struct EarlyDestructionCase
 {
     const char* name;
     Reply reply;
     // Waits until the check has reached the moment at which it is destroyed.
     std::function<bool (LoopbackHttpServer&)> waitForMoment;
+    // What the service does once the check has gone; afterwards the request must be able to end.
+    std::function<void (LoopbackHttpServer&)> afterDestruction;
 };
 
 void PrintTo (const EarlyDestructionCase& testCase, std::ostream* out) { *out << testCase.name; }
 
 class UpdateCheckDestroyedEarly : public testing::TestWithParam<EarlyDestructionCase> {};
 
-TEST_P (UpdateCheckDestroyedEarly, NeverCallsBack)
+TEST_P (UpdateCheckDestroyedEarly, ReturnsAtOnceAndNeverCallsBack)
 {
     LoopbackHttpServer server;
     server.setReply (GetParam().reply);
@@ -135,7 +152,10 @@ TEST_P (UpdateCheckDestroyedEarly, NeverCallsBack)
 
     auto check = std::make_unique<UpdateCheck> (store.get(), answers.recorder());
     ASSERT_TRUE (GetParam().waitForMoment (server));
-    check.reset();
+    EXPECT_LT (millisecondsToDestroy (check), closeVerdictMs);
+
+    GetParam().afterDestruction (server);
+    EXPECT_TRUE (UpdateCheck::finishRunningRequests (hangVerdictMs)) << "the request ends by itself";
 
     runMessagesFor (300);
     EXPECT_EQ (answers.calls, 0);
@@ -145,9 +165,19 @@ TEST_P (UpdateCheckDestroyedEarly, NeverCallsBack)
 INSTANTIATE_TEST_SUITE_P (
     Moments, UpdateCheckDestroyedEarly,
     testing::Values (
-        // The request is still waiting for the server.
-        EarlyDestructionCase { "WhileTheRequestIsInFlight", Reply::neverAnswer(),
-                               [] (LoopbackHttpServer& s) { return s.waitForRequests (1, hangVerdictMs); } },
+        // The service accepted the request and keeps silent; the check goes, and only when the
+        // service drops the connection does the request end.
+        EarlyDestructionCase { "WhileTheServiceIsSilent", Reply::neverAnswer(),
+                               [] (LoopbackHttpServer& s) { return s.waitForRequests (1, hangVerdictMs); },
+                               [] (LoopbackHttpServer& s) { s.stop(); } },
+        // The answer "true" comes after the check has gone: it is read, and dropped.
+        EarlyDestructionCase { "BeforeALateAnswer", Reply::held ("true"),
+                               [] (LoopbackHttpServer& s) { return s.waitForRequests (1, hangVerdictMs); },
+                               [] (LoopbackHttpServer& s)
+                               {
+                                   s.releaseHeldReply();
+                                   EXPECT_TRUE (s.waitForHangUps (1, hangVerdictMs));
+                               } },
         // The client has read the answer and hung up; the answer is then posted to the message
         // thread, whose loop does not run before the check is destroyed.
         EarlyDestructionCase { "AfterTheAnswerWasPosted", Reply::complete ("true"),
@@ -156,5 +186,65 @@ INSTANTIATE_TEST_SUITE_P (
                                    const auto hungUp = s.waitForHangUps (1, hangVerdictMs);
                                    juce::Thread::sleep (200);
                                    return hungUp;
-                               } }),
+                               },
+                               [] (LoopbackHttpServer&) {} }),
     [] (const testing::TestParamInfo<EarlyDestructionCase>& testCase) { return std::string (testCase.param.name); });
+
+//==============================================================================
+// What happens when JUCE shuts down in the plug-in's module: no request thread may be left.
+TEST (UpdateCheckShutdown, WaitsForARunningRequestToEnd)
+{
+    LoopbackHttpServer server;
+    server.setReply (Reply::held ("true"));
+    UpdateTestStore store (server.getAddress());
+    Answers answers;
+
+    auto check = std::make_unique<UpdateCheck> (store.get(), answers.recorder());
+    ASSERT_TRUE (server.waitForRequests (1, hangVerdictMs));
+    check.reset();
+
+    constexpr int answerAfterMs = 300;
+    std::thread lateService ([&server]
+    {
+        juce::Thread::sleep (answerAfterMs);
+        server.releaseHeldReply();
+    });
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto endedByItself = UpdateCheck::finishRunningRequests (hangVerdictMs);
+    const auto waitedMs = juce::Time::getMillisecondCounterHiRes() - start;
+    lateService.join();
+
+    EXPECT_TRUE (endedByItself);
+    EXPECT_GE (waitedMs, answerAfterMs - 50) << "returned before the request had ended";
+
+    runMessagesFor (100);
+    EXPECT_EQ (answers.calls, 0);
+}
+
+// A service that outlasts the wait is cut off. The cancel from another thread is the last resort
+// that the normal close avoids, since JUCE's web stream then reads its state without a lock.
+TEST (UpdateCheckShutdown, CancelsARequestThatOutlastsThePatience)
+{
+   #if defined (__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the last-resort cancel races inside JUCE's web stream";
+   #endif
+
+    LoopbackHttpServer server;
+    server.setReply (Reply::neverAnswer());
+    UpdateTestStore store (server.getAddress());
+    Answers answers;
+
+    auto check = std::make_unique<UpdateCheck> (store.get(), answers.recorder());
+    ASSERT_TRUE (server.waitForRequests (1, hangVerdictMs));
+    check.reset();
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_FALSE (UpdateCheck::finishRunningRequests (200));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, UpdateRequest::connectionTimeoutMs)
+        << "the request ran on to its own time-out";
+    EXPECT_TRUE (server.waitForHangUps (1, 1000));
+
+    runMessagesFor (100);
+    EXPECT_EQ (answers.calls, 0);
+}
