@@ -226,10 +226,6 @@ TEST (UpdateCheckShutdown, WaitsForARunningRequestToEnd)
 // that the normal close avoids, since JUCE's web stream then reads its state without a lock.
 TEST (UpdateCheckShutdown, CancelsARequestThatOutlastsThePatience)
 {
-   #if defined (__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the last-resort cancel races inside JUCE's web stream";
-   #endif
-
     LoopbackHttpServer server;
     server.setReply (Reply::neverAnswer());
     UpdateTestStore store (server.getAddress());
