@@ -21,7 +21,8 @@ struct UpdateCheck::Delivery
 };
 
 // One request and the thread that sends it. `finished` and the members' lifetimes are guarded
-// by the RunningRequests lock; the thread alone uses `request` until it finishes.
+// by the RunningRequests lock; until it finishes, only its thread uses `request` (but for the
+// last-resort cancel in finishAll).
 struct UpdateCheck::Request
 {
     std::unique_ptr<UpdateRequest> request;
@@ -30,8 +31,8 @@ struct UpdateCheck::Request
     bool finished = false;
 };
 
-// Every request thread of this module. JUCE deletes it when it shuts down here, and that waits
-// for the requests still running. Its threads are std::threads, not juce::Threads: those are
+// Every request thread of this module. JUCE deletes it when it shuts down in this module (see
+// UpdateCheck), and that waits for the requests still running. Its threads are std::threads, not juce::Threads: those are
 // detached, and a detached thread can still be on its way out through our code after it has
 // said it is done, while a joined one cannot.
 class UpdateCheck::RunningRequests : private juce::DeletedAtShutdown
