@@ -235,11 +235,11 @@ void PresetManager::writeIndex()
 {
     const auto indexFile = getFolder (0).getChildFile (ids::indexFileName);
 
+    // A common data folder that cannot be written (an installer's read-only folder) must not
+    // cost the index just scanned: only the copy on disk is missing then.
     if (! indexFile.existsAsFile())
-    {
-        indexFile.create();
-        presetIndex = juce::ValueTree (ids::files);
-    }
+        if (indexFile.create().wasOk() || ! presetIndex.isValid())
+            presetIndex = juce::ValueTree (ids::files);
 
     // writeTo goes through a temporary file beside the target that is renamed into place, so
     // instances writing at the same time never leave a mixed or half-written document.
