@@ -1,5 +1,6 @@
 #include "presets/PresetManager.h"
 #include "processor/UndalorAudioProcessor.h"
+#include "tests/support/PairedLinkChain.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -53,9 +54,32 @@ namespace
             benchmark::DoNotOptimize (manager.presetIndex);
         }
     }
+
+    // Sixteen levels of folders that each hold two links to the next one.
+    void constructOverSixteenLevelsOfPairedLinks (benchmark::State& state)
+    {
+        UndalorAudioProcessor processor;
+        const auto common = benchmarkRoot.getChildFile ("Links/Morvessa/Undalor Rack");
+        const auto user = benchmarkRoot.getChildFile ("Links/User/Morvessa/Undalor Rack/Presets/User");
+        common.getParentDirectory().getParentDirectory().deleteRecursively();
+
+        if (! PairedLinkChain::create (user, benchmarkRoot.getChildFile ("Links/Chain"), 16))
+        {
+            state.SkipWithError ("the folders and links could not be made");
+            return;
+        }
+
+        for (auto _ : state)
+        {
+            PresetManager manager (processor, common, user, &processor.parameters,
+                                   processor.defaultPresetName, processor.productCode);
+            benchmark::DoNotOptimize (manager.presetIndex);
+        }
+    }
 }
 
 BENCHMARK (constructOverAThousandPresets)->Unit (benchmark::kMillisecond);
+BENCHMARK (constructOverSixteenLevelsOfPairedLinks)->Unit (benchmark::kMillisecond);
 
 // The processor sets up its own preset folders on construction: keep them out of the real home.
 int main (int argc, char** argv)

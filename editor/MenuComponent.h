@@ -139,6 +139,7 @@ private:
 
     void openInfoWindow();
     void openPresetChooser (bool forSaving);
+    void saveNamedPreset (const juce::String& name, const juce::File& confirmedTarget);
     void stepPreset (int offset);
     void askToDeleteCurrentPreset();
     void compareClicked (MenuButton clicked, MenuButton other, int slot);

@@ -75,7 +75,9 @@ void MenuComponent::openPresetChooser (bool forSaving)
 
     settings.title = forSaving ? "Save preset file" : "Load preset file";
     settings.filePattern = presetFilePattern;
-    settings.flags = forSaving ? (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting)
+    // No overwrite warning from the save chooser: it would ask about the file it shows, while
+    // the store decides where the preset goes. saveNamedPreset asks about that file instead.
+    settings.flags = forSaving ? juce::FileBrowserComponent::saveMode
                                : (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles);
 
     fileChooser = createPresetChooser (settings.title, settings.startFolder);
@@ -109,8 +111,35 @@ void MenuComponent::saveChosenFile (const juce::File& chosen)
     if (chosen == juce::File())
         return;
 
-    // Only the name counts: where the file goes is the store's decision.
-    manager->prepareNewPreset (chosen.getFileNameWithoutExtension());
+    // Only the name counts: where the file goes is the store's decision. Only the preset
+    // extension comes off; any other dot belongs to the name.
+    saveNamedPreset (chosen.hasFileExtension ("preset") ? chosen.getFileNameWithoutExtension()
+                                                        : chosen.getFileName(),
+                     {});
+}
+
+void MenuComponent::saveNamedPreset (const juce::String& name, const juce::File& confirmedTarget)
+{
+    manager->prepareNewPreset (name);
+    const auto target = manager->getFileToSave();
+
+    // The question is about the file the store would really overwrite, and is asked again when
+    // that changed while the box was open: no other file is replaced than the one confirmed.
+    if (target.existsAsFile() && target != confirmedTarget)
+    {
+        auto answered = juce::ModalCallbackFunction::create (
+            [safeThis = juce::Component::SafePointer<MenuComponent> (this), name, target] (int result)
+            {
+                if (safeThis != nullptr && result != 0)
+                    safeThis->saveNamedPreset (name, target);
+            });
+
+        desktop.showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Save preset",
+                                 "\"" + target.getFileName() + "\" already exists in "
+                                   + target.getParentDirectory().getFullPathName() + ". Replace it?",
+                                 answered);
+        return;
+    }
 
     const bool written = manager->savePreset();
     updatePresetDisplay (true);

@@ -1,10 +1,13 @@
 #include "presets/PresetManager.h"
 
+#include "presets/NativePath.h"
 #include "presets/PresetComparator.h"
 #include "presets/PresetIndexIDs.h"
 
 #include <filesystem>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -15,68 +18,119 @@ namespace
     // Two paths that reach the same folder through links give the same key.
     FolderKey folderKey (const juce::File& folder)
     {
-       #if JUCE_WINDOWS
-        const std::filesystem::path path (folder.getFullPathName().toWideCharPointer());
-       #else
-        const std::filesystem::path path (folder.getFullPathName().toStdString());
-       #endif
+        const auto path = toNativePath (folder);
         std::error_code error;
         const auto canonical = std::filesystem::canonical (path, error);
         return error ? path.native() : canonical.native();
     }
 
-    // Scans one folder unless it is already being scanned further up the current path: a link
-    // back to an ancestor would otherwise make the scan endless. Any other link, one to a sibling
-    // included, is scanned like a real folder, so that no folder hides another. Answers an
-    // invalid tree for a link back to an ancestor.
-    juce::ValueTree scanFolderOnce (const juce::File& folder, std::set<FolderKey>& ancestors)
+    // The leftover of a save that was interrupted before its rename: a hidden file named
+    // ".<name>_temp<hex>" (juce::TemporaryFile beside the target, with a number appended when
+    // that name was taken). It holds a state that never became a preset.
+    bool isStoreTemporaryFile (const juce::File& file)
     {
-        const auto key = folderKey (folder);
+        const auto name = file.getFileNameWithoutExtension();
 
-        if (! ancestors.insert (key).second)
-            return {};
+        if (! name.startsWithChar ('.'))
+            return false;
 
-        juce::StringArray folderPaths, presetPaths;
+        const auto tail = name.fromLastOccurrenceOf ("_temp", false, false);
 
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*",
-                                                                juce::File::findFilesAndDirectories))
-        {
-            const auto& file = entry.getFile();
+        if (tail.length() == name.length() || tail.isEmpty())
+            return false;
 
-            if (entry.isDirectory())
-                folderPaths.add (file.getFullPathName());
-            else if (file.hasFileExtension ("preset"))
-                presetPaths.add (file.getFullPathName());
-        }
-
-        folderPaths.sortNatural();
-        presetPaths.sortNatural();
-
-        juce::ValueTree node (ids::presets);
-        node.setProperty (ids::name, folder.getFileName(), nullptr);
-
-        for (const auto& path : folderPaths)
-        {
-            auto child = scanFolderOnce (juce::File (path), ancestors);
-
-            if (child.isValid())
-                node.appendChild (child, nullptr);
-        }
-
-        for (const auto& path : presetPaths)
-        {
-            juce::ValueTree preset (ids::preset);
-            preset.setProperty (ids::name, juce::File (path).getFileName(), nullptr);
-            preset.setProperty (ids::path, path, nullptr);
-            node.appendChild (preset, nullptr);
-        }
-
-        ancestors.erase (key);
-
-        PresetComparator comparator;
-        node.sort (comparator, nullptr, false);
-        return node;
+        const auto hex = tail.upToFirstOccurrenceOf ("_", false, false);
+        const auto number = tail.fromFirstOccurrenceOf ("_", false, false);
+        return hex.isNotEmpty() && hex.containsOnly ("0123456789abcdefABCDEF")
+                 && (hex.length() == tail.length() || (number.isNotEmpty() && number.containsOnly ("0123456789")));
     }
+
+    // One scan of a category folder. Every real folder is scanned at most once, so links that
+    // lead back to an ancestor cannot make it endless and links that reach one folder many ways
+    // cannot make it explode. Links are followed only after every folder reachable without one:
+    // a folder then appears at its own place, and under a link only when that is its only way in.
+    class FolderScan
+    {
+    public:
+        juce::ValueTree scanWithLinks (const juce::File& folder)
+        {
+            auto root = scan (folder);
+
+            // Grows while it is worked off: a linked folder may hold links of its own.
+            for (size_t i = 0; i < deferredLinks.size(); ++i)
+            {
+                auto [parent, link] = deferredLinks[i];
+                auto child = scan (link);
+
+                if (child.isValid())
+                {
+                    parent.appendChild (child, nullptr);
+                    sortChildren (parent);
+                }
+            }
+
+            return root;
+        }
+
+    private:
+        // Answers an invalid tree for a folder that was scanned already.
+        juce::ValueTree scan (const juce::File& folder)
+        {
+            if (! scanned.insert (folderKey (folder)).second)
+                return {};
+
+            juce::StringArray folderPaths, linkPaths, presetPaths;
+
+            for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*",
+                                                                    juce::File::findFilesAndDirectories))
+            {
+                const auto& file = entry.getFile();
+
+                if (entry.isDirectory())
+                    (file.isSymbolicLink() ? linkPaths : folderPaths).add (file.getFullPathName());
+                else if (file.hasFileExtension ("preset") && ! isStoreTemporaryFile (file))
+                    presetPaths.add (file.getFullPathName());
+            }
+
+            folderPaths.sortNatural();
+            linkPaths.sortNatural();
+            presetPaths.sortNatural();
+
+            juce::ValueTree node (ids::presets);
+            node.setProperty (ids::name, folder.getFileName(), nullptr);
+
+            for (const auto& path : folderPaths)
+            {
+                auto child = scan (juce::File (path));
+
+                if (child.isValid())
+                    node.appendChild (child, nullptr);
+            }
+
+            for (const auto& path : linkPaths)
+                deferredLinks.emplace_back (node, juce::File (path));
+
+            for (const auto& path : presetPaths)
+            {
+                juce::ValueTree preset (ids::preset);
+                preset.setProperty (ids::name, juce::File (path).getFileName(), nullptr);
+                preset.setProperty (ids::path, path, nullptr);
+                node.appendChild (preset, nullptr);
+            }
+
+            sortChildren (node);
+            return node;
+        }
+
+        static void sortChildren (juce::ValueTree& node)
+        {
+            PresetComparator comparator;
+            node.sort (comparator, nullptr, false);
+        }
+
+        std::set<FolderKey> scanned;
+        std::vector<std::pair<juce::ValueTree, juce::File>> deferredLinks;
+    };
 }
 
 PresetManager::PresetManager (juce::AudioProcessor& processorToUse,
@@ -174,19 +228,18 @@ juce::ValueTree PresetManager::buildIndexFromDisk() const
 
 juce::ValueTree PresetManager::scanFolder (const juce::File& folder)
 {
-    std::set<FolderKey> ancestors;
-    return scanFolderOnce (folder, ancestors);
+    return FolderScan().scanWithLinks (folder);
 }
 
 void PresetManager::writeIndex()
 {
     const auto indexFile = getFolder (0).getChildFile (ids::indexFileName);
 
+    // A common data folder that cannot be written (an installer's read-only folder) must not
+    // cost the index just scanned: only the copy on disk is missing then.
     if (! indexFile.existsAsFile())
-    {
-        indexFile.create();
-        presetIndex = juce::ValueTree (ids::files);
-    }
+        if (indexFile.create().wasOk() || ! presetIndex.isValid())
+            presetIndex = juce::ValueTree (ids::files);
 
     // writeTo goes through a temporary file beside the target that is renamed into place, so
     // instances writing at the same time never leave a mixed or half-written document.

@@ -58,8 +58,11 @@ public:
 
     // Saving and deleting. savePreset answers false when no preset file could be written; the
     // index, the current and the pending preset are then as they were before the call.
+    // getFileToSave is the file that savePreset would write now (empty when it would write none),
+    // the one to ask the user about before it is overwritten.
     void prepareNewPreset (const juce::String& name);
     bool savePreset();
+    juce::File getFileToSave() const;
     void deleteCurrentPreset();
 
     // The name a user typed, made into a file name that stays inside its folder; empty when
@@ -88,6 +91,17 @@ public:
     juce::String updateServiceAddress { UNDALOR_UPDATE_SERVICE_URL };
 
 private:
+    // The file of a node with the given name in the folder node, in the category's folder.
+    juce::File getFileInFolder (const juce::ValueTree& folderNode, int category, const juce::String& name) const;
+
+    // Whether savePreset places the pending preset in the index as a new node (else it writes
+    // the current preset's file), and the folder node it joins.
+    bool savesAsNewPreset() const;
+    juce::ValueTree getFolderForNewPreset() const;
+
+    // The processor's parameter state, which carries the "path" of the preset it holds.
+    juce::ValueTree getLiveStateTree();
+
     // Set when the last name given to prepareNewPreset had nothing usable in it, so that the
     // save that follows writes nothing instead of overwriting the current preset.
     bool pendingNameRejected = false;

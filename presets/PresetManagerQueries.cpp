@@ -10,7 +10,7 @@ namespace
     // anything. A separator or a name of dots alone would step out of the category folder.
     // Only this platform's separators count: on POSIX a backslash is an ordinary character of
     // a file name, and the scan indexes such files under their real names.
-    juce::String pathComponent (const juce::ValueTree& node)
+    juce::String pathComponent (const juce::String& nodeName)
     {
        #if JUCE_WINDOWS
         static const juce::String separators ("/\\");
@@ -18,7 +18,7 @@ namespace
         static const juce::String separators ("/");
        #endif
 
-        auto name = node.getProperty (ids::name).toString().removeCharacters (separators);
+        auto name = nodeName.removeCharacters (separators);
         return name.containsOnly (".") ? juce::String() : name;
     }
 }
@@ -43,14 +43,17 @@ int PresetManager::getCurrentCategory() const
 
 juce::File PresetManager::getFileForPreset (const juce::ValueTree& node) const
 {
-    // The file follows from the node's place in the tree, not from its "path": a node saved
-    // under a new name carries the path it was prepared with until the next rescan.
-    auto relativePath = "/" + pathComponent (node);
+    // The file follows from the node's place in the tree, not from its "path".
+    return getFileInFolder (node.getParent(), getCategoryOf (node), node[ids::name]);
+}
 
-    for (auto ancestor = node.getParent(); ancestor.hasType (ids::presets); ancestor = ancestor.getParent())
-        relativePath = "/" + pathComponent (ancestor) + relativePath;
+juce::File PresetManager::getFileInFolder (const juce::ValueTree& folderNode, int category, const juce::String& name) const
+{
+    auto relativePath = "/" + pathComponent (name);
 
-    const auto category = getCategoryOf (node);
+    for (auto ancestor = folderNode; ancestor.hasType (ids::presets); ancestor = ancestor.getParent())
+        relativePath = "/" + pathComponent (ancestor[ids::name]) + relativePath;
+
     const auto folderId = category == factoryCategory ? 1 : (category == artistsCategory ? 2 : 3);
     const auto folder = getFolder (folderId);
     const auto folderName = folder.getFileNameWithoutExtension();
@@ -59,12 +62,10 @@ juce::File PresetManager::getFileForPreset (const juce::ValueTree& node) const
     if (folderName.isNotEmpty())
         relativePath = relativePath.fromFirstOccurrenceOf (folderName, false, true);
 
-    juce::File file (folder.getFullPathName() + relativePath);
+    const juce::File file (folder.getFullPathName() + relativePath);
 
-    if (! file.hasFileExtension ("preset"))
-        file = file.withFileExtension ("preset");
-
-    return file;
+    // Appended, never put in place of the text after a dot: "Pad 2.1" is not "Pad 2".
+    return file.hasFileExtension ("preset") ? file : juce::File (file.getFullPathName() + ids::presetExtension);
 }
 
 juce::ValueTree PresetManager::findPresetByPath (const juce::ValueTree& folder, const juce::String& path)

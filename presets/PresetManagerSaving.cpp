@@ -32,25 +32,38 @@ namespace
         return temporary.overwriteTargetFileWithTemporary();
     }
 
-    juce::String controlCharacters()
+    // What this system cannot hold in a file name: its separators (a backslash is an ordinary
+    // character on POSIX) and control characters; Windows refuses a few characters more.
+    // Everything else a user types stays, or two names would share one file.
+    juce::String unwantedCharacters()
     {
-        juce::String characters;
+       #if JUCE_WINDOWS
+        juce::String characters ("/\\<>:\"|?*");
+       #else
+        juce::String characters ("/");
+       #endif
 
         for (juce::juce_wchar c = 1; c < 32; ++c)
             characters += juce::String::charToString (c);
 
         return characters + juce::String::charToString (127);
     }
+
+    // Whether two paths name the same file, as the file system compares names.
+    bool isSamePath (const juce::var& first, const juce::var& second)
+    {
+        const auto a = first.toString();
+        const auto b = second.toString();
+        return juce::File::areFileNamesCaseSensitive() ? a == b : a.equalsIgnoreCase (b);
+    }
 }
 
 juce::String PresetManager::makeLegalPresetName (const juce::String& name)
 {
-    static const auto unwanted = controlCharacters();
+    static const auto unwanted = unwantedCharacters();
 
-    // No separators (createLegalFileName drops them), no control characters, and no leading
-    // dot: ".." must not climb out of the folder, and ".name" would make a hidden file.
-    return juce::File::createLegalFileName (name)
-               .removeCharacters (unwanted)
+    // No leading dot: ".." must not climb out of the folder, and ".name" would make a hidden file.
+    return name.removeCharacters (unwanted)
                .trim()
                .trimCharactersAtStart (".")
                .trim();
@@ -66,12 +79,36 @@ void PresetManager::prepareNewPreset (const juce::String& name)
     if (pendingNameRejected)
         return;
 
-    const auto folder = getFileForPreset (currentPreset).getParentDirectory();
-    const auto target = folder.getChildFile (legalName.toLowerCase() + ids::presetExtension);
+    // The name's own file beside the current preset's: savePreset overwrites the current preset
+    // in place when this is its file.
+    const auto target = getFileInFolder (currentPreset.getParent(), getCategoryOf (currentPreset), legalName);
 
     pendingPreset = juce::ValueTree (ids::preset);
     pendingPreset.setProperty (ids::name, legalName, nullptr);
     pendingPreset.setProperty (ids::path, target.getFullPathName(), nullptr);
+}
+
+bool PresetManager::savesAsNewPreset() const
+{
+    return pendingPreset.isValid() && ! isSamePath (pendingPreset[ids::path], currentPreset[ids::path]);
+}
+
+juce::ValueTree PresetManager::getFolderForNewPreset() const
+{
+    const auto userRoot = getCategoryRoot (userCategory);
+    const bool currentIsUserPreset = userRoot.isValid() && currentPreset.isAChildOf (userRoot);
+    return currentIsUserPreset ? currentPreset.getParent() : userRoot;
+}
+
+juce::File PresetManager::getFileToSave() const
+{
+    if (pendingNameRejected)
+        return {};
+
+    if (! savesAsNewPreset())
+        return getFileForPreset (currentPreset);
+
+    return getFileInFolder (getFolderForNewPreset(), userCategory, pendingPreset[ids::name]);
 }
 
 bool PresetManager::savePreset()
@@ -82,38 +119,46 @@ bool PresetManager::savePreset()
         return false;
     }
 
-    // Everything needed to put the index back when the file cannot be written.
+    // Everything needed to put the index and the state back when the file cannot be written.
     const auto previousCurrent = currentPreset;
     const auto previousPending = pendingPreset;
-    juce::ValueTree target;
+    const auto previousPendingPath = pendingPreset[ids::path];
+    juce::ValueTree folder;
     juce::Array<juce::ValueTree> previousChildren;
 
-    if (pendingPreset.isValid()
-        && pendingPreset.getProperty (ids::path).toString() != currentPreset.getProperty (ids::path).toString())
+    if (savesAsNewPreset())
     {
-        const auto userRoot = getCategoryRoot (userCategory);
-        const bool currentIsUserPreset = userRoot.isValid() && currentPreset.isAChildOf (userRoot);
+        folder = getFolderForNewPreset();
 
-        target = currentIsUserPreset ? currentPreset.getParent() : userRoot;
-
-        for (const auto& child : target)
+        for (const auto& child : folder)
             previousChildren.add (child);
 
-        if (currentIsUserPreset)
-        {
-            const auto replaced = target.getChildWithProperty (ids::path, pendingPreset.getProperty (ids::path));
+        // The node names the file it is written to, so that a state restored later finds it.
+        pendingPreset.setProperty (ids::path, getFileToSave().getFullPathName(), nullptr);
 
-            if (replaced.isValid())
-                target.removeChild (replaced, nullptr);
-            else if (currentPreset.getProperty (ids::name).toString() == ids::placeholderName)
-                target.removeChild (currentPreset, nullptr);
+        // The node of a file being overwritten goes, so that no file is listed twice. Where
+        // letter case makes names different, a name differing in case only is another file.
+        juce::ValueTree replaced;
+
+        for (const auto& child : folder)
+        {
+            if (isSamePath (child[ids::path], pendingPreset[ids::path]))
+            {
+                replaced = child;
+                break;
+            }
         }
 
-        if (target.isValid())
+        if (replaced.isValid())
+            folder.removeChild (replaced, nullptr);
+        else if (currentPreset[ids::name].toString() == ids::placeholderName)
+            folder.removeChild (currentPreset, nullptr);
+
+        if (folder.isValid())
         {
-            target.appendChild (pendingPreset, nullptr);
+            folder.appendChild (pendingPreset, nullptr);
             PresetComparator comparator;
-            target.sort (comparator, nullptr, false);
+            folder.sort (comparator, nullptr, false);
         }
 
         currentPreset = pendingPreset;
@@ -125,6 +170,14 @@ bool PresetManager::savePreset()
     // The temporary file is made beside the target, so the folder has to be there first.
     file.getParentDirectory().createDirectory();
 
+    // The state names the file it is saved as: a restored session and the compare slots then
+    // show this preset, not the one loaded before.
+    auto state = getLiveStateTree();
+    const auto previousStatePath = state[ids::path];
+
+    if (state.isValid())
+        state.setProperty (ids::path, file.getFullPathName(), nullptr);
+
     auto& slot = activeSlot != 0 ? slotB : slotA;
     slot.reset();
     processor->getStateInformation (slot);
@@ -132,17 +185,28 @@ bool PresetManager::savePreset()
     if (writeWholeFile (file, slot))
         return true;
 
-    // Nothing may claim a preset that is not on disk: undo the placement.
-    if (target.isValid())
+    // Nothing may claim a preset that is not on disk: undo the placement and the state's path.
+    if (folder.isValid())
     {
-        target.removeAllChildren (nullptr);
+        folder.removeAllChildren (nullptr);
 
         for (const auto& child : previousChildren)
-            target.appendChild (child, nullptr);
+            folder.appendChild (child, nullptr);
     }
 
     currentPreset = previousCurrent;
     pendingPreset = previousPending;
+
+    if (pendingPreset.isValid())
+        pendingPreset.setProperty (ids::path, previousPendingPath, nullptr);
+
+    if (state.isValid() && previousStatePath.isVoid())
+        state.removeProperty (ids::path, nullptr);
+    else if (state.isValid())
+        state.setProperty (ids::path, previousStatePath, nullptr);
+
+    slot.reset();
+    processor->getStateInformation (slot);
     return false;
 }
 

@@ -1,11 +1,17 @@
 #include "presets/PresetManager.h"
 
+#include "presets/NativePath.h"
 #include "presets/PresetIndexIDs.h"
 #include "processor/MenuAudioProcessor.h"
 
-#include <limits>
+#include <filesystem>
 
-namespace ids = PresetIndexIDs;
+namespace
+{
+    namespace ids = PresetIndexIDs;
+
+    constexpr juce::int64 maxPresetFileSize = 1 << 20;
+}
 
 void PresetManager::selectPreset (const juce::ValueTree& preset)
 {
@@ -21,11 +27,16 @@ void PresetManager::selectPreset (const juce::ValueTree& preset)
 
 void PresetManager::loadPresetFile (const juce::File& file)
 {
-    if (! file.existsAsFile())
+    // Only a regular file: opening a named pipe or a device can block for ever, and this runs on
+    // the message thread.
+    std::error_code error;
+
+    if (! std::filesystem::is_regular_file (toNativePath (file), error))
         return;
 
-    // The processor takes the size as an int; a larger file is no state of ours.
-    if (file.getSize() > (juce::int64) std::numeric_limits<int>::max())
+    // A saved state is a few hundred bytes; a file far beyond that is no state of ours, and is
+    // not worth reading whole on the message thread.
+    if (file.getSize() > maxPresetFileSize)
         return;
 
     juce::MemoryBlock state;
@@ -36,7 +47,7 @@ void PresetManager::loadPresetFile (const juce::File& file)
         if (! stream.openedOk())
             return;
 
-        stream.readIntoMemoryBlock (state);
+        stream.readIntoMemoryBlock (state, static_cast<juce::pointer_sized_int> (maxPresetFileSize + 1));
     }
 
     // A file that changed size under us was read short or long: half a state is no state.
@@ -51,7 +62,15 @@ void PresetManager::loadPresetFile (const juce::File& file)
     menuProcessor->setStateInformation (state.getData(), (int) state.getSize());
 
     // After the restore, which replaced the state tree: the mark belongs on the new tree.
-    menuProcessor->getValueTreeState().state.setProperty (ids::path, file.getFullPathName(), nullptr);
+    getLiveStateTree().setProperty (ids::path, file.getFullPathName(), nullptr);
+}
+
+juce::ValueTree PresetManager::getLiveStateTree()
+{
+    if (auto* menuProcessor = dynamic_cast<morvessa::MenuAudioProcessor*> (processor))
+        return menuProcessor->getValueTreeState().state;
+
+    return {};
 }
 
 void PresetManager::selectInitialPreset()

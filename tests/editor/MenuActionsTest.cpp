@@ -3,6 +3,7 @@
 #include "processor/ParameterIDs.h"
 
 #include <cmath>
+#include <vector>
 
 using morvessa::MenuComponent;
 
@@ -199,11 +200,12 @@ TEST_F (MenuActionsTest, ChoosersOpenInTheUserFolderAndTheirCallbacksLoadOrSave)
         bool loads, saves;
     };
 
-    // Open mode selecting files (5); save mode warning about overwriting (130). Both choosers are
-    // handed the same file: the load chooser applies it, the save chooser only takes its name.
+    // Open mode selecting files (5); save mode (2), without the chooser's own overwrite warning,
+    // which would be about the file it shows. Both choosers are handed the same file: the load
+    // chooser applies it, the save chooser only takes its name.
     const Case cases[] {
-        { MenuComponent::loadButton, "Load preset file", 5,   true,  false },
-        { MenuComponent::saveButton, "Save preset file", 130, false, true },
+        { MenuComponent::loadButton, "Load preset file", 5, true,  false },
+        { MenuComponent::saveButton, "Save preset file", 2, false, true },
     };
 
     const auto zeta = factoryFolder().getChildFile ("Zeta.preset");
@@ -257,10 +259,11 @@ TEST_F (MenuActionsTest, SavingTakesOnlyTheNameFromTheChooser)
 {
     struct Case { const char* chosen; const char* name; const char* file; const char* shown; };
 
-    // A name with a dot keeps it; the file then takes ".preset" in place of the last extension.
-    // The label names the preset by its file.
+    // Only the preset extension comes off; any other dot belongs to the name, and the file takes
+    // ".preset" after it. The label names the preset by its file.
     for (const auto& c : { Case { "elsewhere/Warm Pad.preset", "Warm Pad", "Warm Pad.preset", "Warm Pad" },
-                           Case { "Warm.Pad.final", "Warm.Pad", "Warm.preset", "Warm" } })
+                           Case { "Warm.Pad.final", "Warm.Pad.final", "Warm.Pad.final.preset", "Warm.Pad.final" },
+                           Case { "Pad 2.1", "Pad 2.1", "Pad 2.1.preset", "Pad 2.1" } })
     {
         SCOPED_TRACE (c.chosen);
         store().currentPreset = userChild ("Mine.preset");
@@ -275,6 +278,98 @@ TEST_F (MenuActionsTest, SavingTakesOnlyTheNameFromTheChooser)
     }
 
     EXPECT_TRUE (recorder.boxes.empty());
+}
+
+// The chooser only knows where the user looked; the question is about the file the store
+// would overwrite, and nothing is written until it is answered with OK.
+TEST_F (MenuActionsTest, TheOverwriteQuestionIsAboutTheFileThatWouldBeWritten)
+{
+    struct Case
+    {
+        const char* chosen;     // in the scratch folder, which holds "Elsewhere.preset"
+        const char* target;     // in the User folder
+        bool asks;
+        std::vector<int> answers;
+    };
+
+    const auto elsewhere = folder.getChildFile ("Elsewhere.preset");
+    ASSERT_TRUE (elsewhere.replaceWithText ("not a preset of the store"));
+
+    const Case cases[] {
+        { "Other.preset", "Other.preset", true, { 0, 1 } },       // the chosen folder lacks it, the User folder has it
+        { "Elsewhere.preset", "Elsewhere.preset", false, { 1 } }, // the other way round
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.chosen);
+        const auto target = userFolder().getChildFile (c.target);
+
+        for (int answer : c.answers)
+        {
+            SCOPED_TRACE (answer);
+            recorder.boxes.clear();
+            store().selectPreset (userChild ("Mine.preset"));
+            setParameter (*processor, ParameterIDs::rate1, 88.0f + (float) answer);
+            juce::MemoryBlock before;
+            target.loadFileAsData (before);
+
+            menuBar->saveChosenFile (folder.getChildFile (c.chosen));
+
+            ASSERT_EQ (recorder.boxes.size(), c.asks ? 1u : 0u);
+
+            if (c.asks)
+            {
+                EXPECT_TRUE (recorder.boxes[0].message.contains (target.getFileName()));
+                EXPECT_TRUE (recorder.boxes[0].message.contains (userFolder().getFullPathName()));
+                juce::MemoryBlock unanswered;
+                target.loadFileAsData (unanswered);
+                EXPECT_EQ (unanswered, before) << "nothing is written before the answer";
+                recorder.boxes[0].callback->modalStateFinished (answer);
+            }
+
+            juce::MemoryBlock after, live;
+            target.loadFileAsData (after);
+            processor->getStateInformation (live);
+            const bool written = ! c.asks || answer != 0;
+            EXPECT_EQ (after == live, written);
+            EXPECT_EQ (after == before, ! written);
+            EXPECT_EQ (elsewhere.loadFileAsString(), "not a preset of the store");
+        }
+    }
+}
+
+// A save makes the saved file the state's "path": a session restored later, and the compare
+// slot left and come back to, show the saved preset and not the one loaded before.
+TEST_F (MenuActionsTest, ARestoredSessionAndTheCompareSlotsShowTheSavedPreset)
+{
+    store().selectPreset (factoryChild ("Alpha.preset"));
+    pump (250);
+    setParameter (*processor, ParameterIDs::rate1, 95.0f);
+
+    menuBar->saveChosenFile (folder.getChildFile ("My Take.preset"));
+    const auto saved = userFolder().getChildFile ("My Take.preset");
+    ASSERT_TRUE (saved.existsAsFile());
+
+    clickAsUser (MenuComponent::compareBButton);
+    clickAsUser (MenuComponent::compareAButton);
+    pump (250);
+    EXPECT_EQ (store().currentPreset.getProperty ("path").toString(), saved.getFullPathName());
+    EXPECT_EQ (menuBar->presetLabel->text, "My Take");
+
+    juce::MemoryBlock session;
+    processor->getStateInformation (session);
+    menuBar.reset();
+    processor.reset();
+    makeProcessor();
+    processor->setStateInformation (session.getData(), (int) session.getSize());
+    menuBar = makeMenuBar();
+    recorder.attachTo (*menuBar);
+    pump (250);
+
+    EXPECT_EQ (store().currentPreset.getProperty ("path").toString(), saved.getFullPathName());
+    EXPECT_EQ (menuBar->presetLabel->text, "My Take");
+    EXPECT_NEAR (rate1(), 95.0f, 0.01f);
 }
 
 TEST_F (MenuActionsTest, CancelledSaveDoesNothing)

@@ -1,4 +1,5 @@
 #include "tests/presets/PresetStoreTest.h"
+#include "tests/support/PairedLinkChain.h"
 
 #include <cstring>
 #include <filesystem>
@@ -110,6 +111,9 @@ namespace
             { "Loud.PRESET", false, "preset" },
             { "Soft.preset", false, "preset" },
             { ".Hidden.preset", false, "preset" },
+            { ".Soft_temp5e6f7a8b.preset", false, nullptr },     // left by an interrupted save
+            { ".Soft_temp12ab3_2.preset", false, nullptr },      // the same, its first name taken
+            { "Soft_temp5e6f7a8b.preset", false, "preset" },     // not hidden: not one of ours
             { "Loud.txt", false, nullptr },
             { "preset", false, nullptr },
             { "Old.preset", true, "presets" },
@@ -123,8 +127,14 @@ namespace
             ASSERT_TRUE (entry.isFolder ? file.createDirectory().wasOk() : writePreset (file));
         }
 
+        // A leftover named as the store's saves name their temporary files.
+        const auto leftover = juce::TemporaryFile (userFolder.getChildFile ("Pad 2.1.preset"),
+                                                   juce::TemporaryFile::useHiddenFile).getFile();
+        ASSERT_TRUE (writePreset (leftover));
+
         const auto manager = makeManager();
         const auto userRoot = manager->getCategoryRoot (PresetManager::userCategory);
+        EXPECT_FALSE (userRoot.getChildWithProperty ("name", leftover.getFileName()).isValid()) << leftover.getFileName();
 
         for (const auto& entry : entries)
         {
@@ -278,7 +288,7 @@ namespace
         return parts.joinIntoString (" ");
     }
 
-    TEST_F (PresetIndex, FolderLinksAreScannedUnlessTheyLeadBackToAnAncestor)
+    TEST_F (PresetIndex, EachFolderIsListedOnceAndUnderALinkOnlyWhenThatIsItsOnlyWayIn)
     {
         namespace fs = std::filesystem;
 
@@ -301,12 +311,18 @@ namespace
               "Sub[Inner.preset] Top.preset" },
             { "a link back to its own folder", { "Sub/Inner.preset" }, { { "Sub/Self", "Sub" } },
               "Sub[Inner.preset]" },
-            { "a link to a sibling", { "Zzz/Real.preset" }, { { "Aaa", "Zzz" } },
-              "Aaa[Real.preset] Zzz[Real.preset]" },
+            { "a link to a sibling, met before it", { "Zzz/Real.preset" }, { { "Aaa", "Zzz" } },
+              "Zzz[Real.preset]" },
             { "a link to a folder beside an ancestor", { "A/Own.preset", "B/Other.preset" }, { { "A/ToB", "B" } },
-              "A[Own.preset ToB[Other.preset]] B[Other.preset]" },
+              "A[Own.preset] B[Other.preset]" },
             { "links both ways between siblings", { "A/a.preset", "B/b.preset" }, { { "A/ToB", "B" }, { "B/ToA", "A" } },
-              "A[a.preset ToB[b.preset]] B[b.preset ToA[a.preset]]" },
+              "A[a.preset] B[b.preset]" },
+            { "a folder outside, reached only through a link", { "../Outside/Far.preset" }, { { "Far", "../Outside" } },
+              "Far[Far.preset]" },
+            { "two links to one folder outside", { "../Outside/Far.preset" }, { { "One", "../Outside" }, { "Two", "../Outside" } },
+              "One[Far.preset]" },
+            { "a linked folder holding a link back", { "../Outside/Far.preset" }, { { "Far", "../Outside" }, { "../Outside/Back", "" } },
+              "Far[Far.preset]" },
         };
 
         for (const auto& c : cases)
@@ -317,6 +333,8 @@ namespace
 
             for (const auto* preset : c.presets)
                 ASSERT_TRUE (writePreset (userFolder.getChildFile (preset)));
+
+            ASSERT_TRUE (userFolder.createDirectory().wasOk());
 
             const auto user = fs::path (userFolder.getFullPathName().toStdString());
 
@@ -332,6 +350,28 @@ namespace
             EXPECT_EQ (describe (manager->getCategoryRoot (PresetManager::userCategory)), c.expected);
             EXPECT_NE (juce::XmlDocument::parse (indexFile), nullptr);
         }
+    }
+
+    // Sixteen levels of folders that each hold two links to the next: 65,536 paths to the last
+    // folder. Listing each folder once keeps the index, "files.xml" and the time to build them
+    // in proportion to the folders.
+    TEST_F (PresetIndex, PairedLinksSixteenLevelsDeepListEachFolderOnce)
+    {
+        constexpr int levels = 16;
+        ASSERT_TRUE (PairedLinkChain::create (userFolder, root.getChildFile ("Chain"), levels));
+
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const auto manager = makeManager();
+        const auto seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+
+        juce::String expected;
+
+        for (int level = levels; level >= 1; --level)
+            expected = "First[" + expected + (expected.isEmpty() ? "" : " ") + "Level " + juce::String (level) + ".preset]";
+
+        EXPECT_EQ (describe (manager->getCategoryRoot (PresetManager::userCategory)), expected);
+        EXPECT_LT (indexFile.getSize(), 16 * 1024);
+        EXPECT_LT (seconds, 10.0) << "a generous bound: only an explosion of paths takes this long";
     }
 
     TEST_F (PresetIndex, FilesAddedWhileRunningAppearOnlyAfterTheNextLoad)

@@ -51,7 +51,7 @@ namespace
             { "a folder node gives a file beside the folder", [&] { return guest(); }, artistsFolder.getChildFile ("Guest.preset") },
             { "the default preset", [&] { return manager->findDefaultPreset(); }, factoryFolder.getChildFile (defaultFileName) },
             { "a new preset without extension", [&] { return addToUserRoot ("Slow Swell"); }, userFolder.getChildFile ("Slow Swell.preset") },
-            { "text after the last dot is replaced", [&] { return addToUserRoot ("Lead 1.2"); }, userFolder.getChildFile ("Lead 1.preset") },
+            { "a dot in a name is kept: the extension is appended", [&] { return addToUserRoot ("Lead 1.2"); }, userFolder.getChildFile ("Lead 1.2.preset") },
             { "a capital extension is kept", [&] { return addToUserRoot ("Loud.PRESET"); }, userFolder.getChildFile ("Loud.PRESET") },
             { "the placeholder", [&] { return addToUserRoot ("Unnamed.preset"); }, userFolder.getChildFile ("Unnamed.preset") },
             { "a node outside the index: the folder's name is not found", [&] { return mine().createCopy(); }, userFolder.getSiblingFile ("User.preset") },

@@ -1,5 +1,6 @@
 #include "tests/presets/PresetStoreTest.h"
 
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -53,6 +54,14 @@ namespace
             return files;
         }
 
+        // Sorted by the names' own letters: the index's order leaves names equal but for
+        // letter case in any order.
+        static juce::StringArray sorted (juce::StringArray list)
+        {
+            list.sort (false);
+            return list;
+        }
+
         void setRate (float rate)
         {
             auto* parameter = processor.parameters.getParameter (ParameterIDs::rate1);
@@ -71,7 +80,7 @@ namespace
         manager->prepareNewPreset ("Fresh Start");
         const auto pending = manager->pendingPreset;
         EXPECT_EQ (pending["name"], "Fresh Start");
-        EXPECT_EQ (pending["path"], userFolder.getChildFile ("fresh start.preset").getFullPathName());
+        EXPECT_EQ (pending["path"], userFolder.getChildFile ("Fresh Start.preset").getFullPathName());
         EXPECT_FALSE (userFolder.getChildFile ("Fresh Start.preset").exists());   // preparing writes nothing
 
         EXPECT_TRUE (manager->savePreset());
@@ -89,7 +98,7 @@ namespace
         const juce::File files[] = { factoryFolder.getChildFile ("lead.preset"),
                                      artistsFolder.getChildFile ("Guest/pulse.preset"),
                                      userFolder.getChildFile ("pad.preset") };
-        const char* names[] = { "Lead", "Pulse", "PAD" };
+        const char* names[] = { "lead", "pulse", "pad" };
 
         for (const auto& file : files)
             ASSERT_TRUE (writePreset (file, { { ParameterIDs::rate1, 100.0 } }));
@@ -133,25 +142,81 @@ namespace
         EXPECT_EQ (allFilesUnder (userFolder).size(), 2);
     }
 
-    TEST_F (PresetSaving, ANameMatchingOnlyWithoutLetterCaseAddsANodeUntilTheNextRescan)
+    // A typed name maps to a file of its own: neither a dot in it nor a character that a file
+    // name can hold may lead the save onto another preset's file.
+    TEST_F (PresetSaving, ATypedNameSavesToItsOwnFileAndLeavesOthersAlone)
     {
-        ASSERT_TRUE (writePreset (userFolder.getChildFile ("Pad.preset")));
-        ASSERT_TRUE (writePreset (userFolder.getChildFile ("Other.preset")));
-        const auto manager = makeManager();
-        manager->selectPreset (manager->getCategoryRoot (2).getChildWithProperty ("name", "Other.preset"));
-        setRate (75.0f);
+        struct Case
+        {
+            const char* existing;
+            const char* typed;
+            const char* expectedFile;
+        };
 
-        manager->prepareNewPreset ("Pad");
-        EXPECT_TRUE (manager->savePreset());
+        const Case cases[] = {
+            { "Pad 2.preset", "Pad 2.1", "Pad 2.1.preset" },
+            { "Lead 2.preset", "Lead #2", "Lead #2.preset" },
+            { "Rock Roll.preset", "Rock, Roll", "Rock, Roll.preset" },
+        };
 
-        const auto userRoot = manager->getCategoryRoot (2);
-        EXPECT_EQ (userRoot.getNumChildren(), 3);
-        EXPECT_TRUE (userRoot.getChildWithProperty ("name", "Pad").isValid());
-        EXPECT_TRUE (userRoot.getChildWithProperty ("name", "Pad.preset").isValid());
-        EXPECT_EQ (contentOf (userFolder.getChildFile ("Pad.preset")), liveState());
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.typed);
+            root.getFolder().deleteRecursively();
+            const auto existing = userFolder.getChildFile (c.existing);
+            const auto expected = userFolder.getChildFile (c.expectedFile);
+            ASSERT_TRUE (writePreset (existing, { { ParameterIDs::rate1, 80.0 } }));
+            const auto existingBytes = contentOf (existing);
+            const auto manager = makeManager();
+            const auto existingNode = manager->getCategoryRoot (2).getChild (0);
+            manager->selectPreset (existingNode);
+            setRate (75.0f);
 
-        manager->loadIndex();
-        EXPECT_EQ (childNames (manager->getCategoryRoot (2)), juce::StringArray ({ "Other.preset", "Pad.preset" }));
+            manager->prepareNewPreset (c.typed);
+            EXPECT_EQ (manager->getFileToSave(), expected);
+            EXPECT_TRUE (manager->savePreset());
+
+            EXPECT_EQ (contentOf (existing), existingBytes) << "the other preset is untouched";
+            EXPECT_EQ (contentOf (expected), liveState());
+            EXPECT_EQ (manager->currentPreset["name"], c.typed);
+            EXPECT_EQ (manager->currentPreset["path"], expected.getFullPathName());
+            EXPECT_EQ (existingNode.getParent(), manager->getCategoryRoot (2));
+            EXPECT_EQ (manager->getCategoryRoot (2).getNumChildren(), 2);
+
+            manager->loadIndex();
+            EXPECT_EQ (sorted (childNames (manager->getCategoryRoot (2))), sorted (names ({ c.existing, c.expectedFile })));
+        }
+    }
+
+    // Where letter case makes names different, a name that differs from an existing file in
+    // case only is a file of its own: neither the other file nor its node may go.
+    TEST_F (PresetSaving, NamesDifferingInLetterCaseOnlyAreFilesOfTheirOwn)
+    {
+        if (! juce::File::areFileNamesCaseSensitive())
+            GTEST_SKIP() << "names that differ in letter case only are one file here";
+
+        for (const auto* current : { "Other.preset", "pad.preset" })
+        {
+            SCOPED_TRACE (juce::String ("saved while current: ") + current);
+            root.getFolder().deleteRecursively();
+            const auto lowerCase = userFolder.getChildFile ("pad.preset");
+            ASSERT_TRUE (writePreset (lowerCase, { { ParameterIDs::rate1, 80.0 } }));
+            ASSERT_TRUE (writePreset (userFolder.getChildFile ("Other.preset")));
+            const auto lowerCaseBytes = contentOf (lowerCase);
+            const auto manager = makeManager();
+            manager->selectPreset (manager->getCategoryRoot (2).getChildWithProperty ("name", juce::String (current)));
+            setRate (75.0f);
+
+            manager->prepareNewPreset ("Pad");
+            EXPECT_TRUE (manager->savePreset());
+
+            EXPECT_EQ (childNames (manager->getCategoryRoot (2)), names ({ "Other.preset", "Pad", "pad.preset" }));
+            EXPECT_EQ (contentOf (lowerCase), lowerCaseBytes);
+            EXPECT_EQ (contentOf (userFolder.getChildFile ("Pad.preset")), liveState());
+
+            manager->loadIndex();
+            EXPECT_EQ (sorted (childNames (manager->getCategoryRoot (2))), names ({ "Other.preset", "Pad.preset", "pad.preset" }));
+        }
     }
 
     TEST_F (PresetSaving, SavingOverAFactoryOrArtistsPresetGoesToTheUserFolder)
@@ -179,7 +244,7 @@ namespace
             auto userRoot = manager->getCategoryRoot (2);
             EXPECT_EQ (manager->currentPreset, pending);
             EXPECT_EQ (manager->currentPreset.getParent(), userRoot);
-            EXPECT_EQ (pending["path"], sourceFolder.getChildFile ("my take.preset").getFullPathName());
+            EXPECT_EQ (pending["path"], userFolder.getChildFile ("My Take.preset").getFullPathName()) << "the file it was written to";
             EXPECT_EQ (contentOf (userFolder.getChildFile ("My Take.preset")), liveState());
             EXPECT_EQ (allFilesUnder (commonFolder.getChildFile ("Presets")), factoryBefore);
 
@@ -221,7 +286,12 @@ namespace
         const Case cases[] = {
             { "../../x", "x" },
             { "a/b", "ab" },
+           #if JUCE_WINDOWS
             { "c\\d", "cd" },
+           #else
+            { "c\\d", "c\\d" },   // no separator here
+           #endif
+            { "x\ty\n", "xy" },
             { " .hidden ", "hidden" },
             { "..", {} },
             { ".", {} },
@@ -252,7 +322,7 @@ namespace
 
             const auto expectedFile = userFolder.getChildFile (c.expectedName + ".preset");
             EXPECT_EQ (manager->currentPreset["name"], c.expectedName);
-            EXPECT_EQ (manager->currentPreset["path"], userFolder.getChildFile (c.expectedName.toLowerCase() + ".preset").getFullPathName());
+            EXPECT_EQ (manager->currentPreset["path"], expectedFile.getFullPathName());
             EXPECT_TRUE (expectedFile.existsAsFile());
 
             auto filesAfter = allFilesUnder (root.getFolder());
@@ -343,6 +413,41 @@ namespace
             EXPECT_TRUE (manager->savePreset());
             EXPECT_TRUE (target.existsAsFile());
         }
+    }
+
+    // A common data folder that an installer left read-only before any instance ran: no
+    // "files.xml" can be made there, yet the presets on disk are listed and saving goes on.
+    TEST_F (PresetSaving, AnUnwritableCommonFolderKeepsTheScannedIndexAndSavesInTheUserFolder)
+    {
+        ASSERT_TRUE (writePreset (factoryFolder.getChildFile ("Alpha.preset")));
+        ASSERT_TRUE (writePreset (factoryFolder.getChildFile (defaultFileName)));
+        ASSERT_TRUE (artistsFolder.createDirectory().wasOk());
+        ASSERT_TRUE (userFolder.createDirectory().wasOk());
+        std::filesystem::permissions (userFolder.getFullPathName().toStdString(), std::filesystem::perms::all);
+        ASSERT_TRUE (commonFolder.setReadOnly (true));
+        const auto commonFilesBefore = allFilesUnder (commonFolder);
+
+        std::unique_ptr<PresetManager> manager;
+        bool probeWritten = false, saved = false;
+
+        runWithoutFileSystemPrivileges ([&]
+        {
+            probeWritten = commonFolder.getChildFile ("probe").create().wasOk();
+            manager = makeManager();
+            manager->selectInitialPreset();
+            manager->prepareNewPreset ("Mine");
+            saved = manager->savePreset();
+        });
+
+        commonFolder.setReadOnly (false);
+        ASSERT_FALSE (probeWritten) << "the folder was writable after all";
+
+        EXPECT_EQ (childNames (manager->getCategoryRoot (0)), names ({ defaultFileName, "Alpha.preset" }));
+        EXPECT_TRUE (saved);
+        EXPECT_EQ (manager->currentPreset.getParent(), manager->getCategoryRoot (2));
+        EXPECT_EQ (contentOf (userFolder.getChildFile ("Mine.preset")), liveState());
+        EXPECT_EQ (allFilesUnder (commonFolder), commonFilesBefore);
+        EXPECT_FALSE (userFolder.getSiblingFile ("User.preset").exists());
     }
 
     TEST_F (PresetSaving, OnlyUserPresetsAreDeleted)

@@ -1,6 +1,10 @@
 #include "tests/presets/PresetStoreTest.h"
 
+#include <chrono>
 #include <functional>
+#include <future>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -120,6 +124,62 @@ namespace
             manager->loadPresetFile (file);
             EXPECT_FALSE (processor.presetManager->stateRestored);
             EXPECT_EQ (loadedPath(), juce::String());
+        }
+    }
+
+    // Loading runs on the message thread: a named pipe would block it until some writer came,
+    // and a huge file would be read whole. Neither is loaded; a link to a preset file is.
+    TEST_F (PresetSelection, OnlyRegularFilesOfAPresetsSizeAreLoaded)
+    {
+        struct Case
+        {
+            const char* name;
+            std::function<bool (const juce::File&)> make;
+            bool loads;
+        };
+
+        const auto preset = root.getChildFile ("Elsewhere/Real.preset");
+        ASSERT_TRUE (writePreset (preset, { { ParameterIDs::rate1, 100.0 } }));
+
+        const Case cases[] = {
+            { "Pipe.preset", [] (const juce::File& f) { return ::mkfifo (f.getFullPathName().toRawUTF8(), 0600) == 0; }, false },
+            { "Huge.preset", [] (const juce::File& f)
+              {
+                  juce::MemoryBlock huge (2 * 1024 * 1024, true);
+                  return f.replaceWithData (huge.getData(), huge.getSize());
+              }, false },
+            { "Linked.preset", [&] (const juce::File& f) { return preset.createSymbolicLink (f, false); }, true },
+        };
+
+        ASSERT_TRUE (userFolder.createDirectory().wasOk());
+
+        for (const auto& c : cases)
+            ASSERT_TRUE (c.make (userFolder.getChildFile (c.name))) << c.name;
+
+        const auto manager = makeManager();
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            restoreDefaults();
+            const auto file = userFolder.getChildFile (c.name);
+            const auto node = manager->getCategoryRoot (2).getChildWithProperty ("name", juce::String (c.name));
+            ASSERT_TRUE (node.isValid());
+
+            auto selecting = std::async (std::launch::async, [&] { manager->selectPreset (node); });
+
+            // A generous bound that only a blocked open misses; a writer then releases it.
+            if (selecting.wait_for (std::chrono::seconds (10)) != std::future_status::ready)
+            {
+                juce::FileOutputStream (file).flush();
+                selecting.wait();
+                FAIL() << "loading blocked";
+            }
+
+            EXPECT_EQ (manager->currentPreset, node);
+            EXPECT_EQ (processor.presetManager->stateRestored.load(), c.loads);
+            EXPECT_FLOAT_EQ (valueOf (ParameterIDs::rate1), c.loads ? 100.0f : 120.0f);
+            EXPECT_EQ (loadedPath(), c.loads ? file.getFullPathName() : juce::String());
         }
     }
 
