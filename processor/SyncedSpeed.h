@@ -10,7 +10,7 @@
 // through a single atomic slot, so that the audio thread never runs the parameter's listeners,
 // which lock and post messages. Until the message thread has written it, the handed-over speed
 // is the one in effect; a write that anyone else makes to the parameter meanwhile wins over it,
-// as it would have had the synced speed been written at once.
+// as it would had the synced speed been written at once.
 class SyncedSpeed : private juce::AudioProcessorParameter::Listener
 {
 public:
