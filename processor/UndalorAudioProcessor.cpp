@@ -35,17 +35,16 @@ UndalorAudioProcessor::UndalorAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       morvessa::MenuAudioProcessor ("Undalor By Morvessa", "undalor", &parameters),
-      parameters (*this, nullptr, juce::Identifier ("UndalorPreset"), createParameterLayout())
+      parameters (*this, nullptr, juce::Identifier ("UndalorPreset"), createParameterLayout()),
+      syncedSpeed1 (*parameters.getParameter (ParameterIDs::rate1), *parameters.getRawParameterValue (ParameterIDs::rate1)),
+      syncedSpeed2 (*parameters.getParameter (ParameterIDs::rate2), *parameters.getRawParameterValue (ParameterIDs::rate2))
 {
     auto rawValue = [this] (const char* id) { return parameters.getRawParameterValue (id); };
-    raw = { rawValue (ParameterIDs::rate1),   rawValue (ParameterIDs::rate2),
-            rawValue (ParameterIDs::depth1),  rawValue (ParameterIDs::depth2),
+    raw = { rawValue (ParameterIDs::depth1),  rawValue (ParameterIDs::depth2),
             rawValue (ParameterIDs::volume1), rawValue (ParameterIDs::volume2),
             rawValue (ParameterIDs::pan1),    rawValue (ParameterIDs::pan2),
             rawValue (ParameterIDs::sync1),   rawValue (ParameterIDs::sync2),
             rawValue (ParameterIDs::link),    rawValue (ParameterIDs::bypass) };
-    rate1Parameter = parameters.getParameter (ParameterIDs::rate1);
-    rate2Parameter = parameters.getParameter (ParameterIDs::rate2);
 
     // The slots take the state before the initial preset loads, so A/B starts from the defaults.
     createPresetManager();
@@ -57,9 +56,23 @@ UndalorAudioProcessor::UndalorAudioProcessor()
     phaseIncrement1 = 0.0;
     phaseIncrement2 = 0.0;
     sampleCounter = 0;
+
+    // Speeds that tempo sync hands over reach the parameters this often.
+    startTimer (10);
 }
 
-UndalorAudioProcessor::~UndalorAudioProcessor() = default;
+// A hand-off still pending is dropped: no timer callback may reach the parameters once they
+// start to go.
+UndalorAudioProcessor::~UndalorAudioProcessor()
+{
+    stopTimer();
+}
+
+void UndalorAudioProcessor::timerCallback()
+{
+    syncedSpeed1.deliver();
+    syncedSpeed2.deliver();
+}
 
 juce::AudioProcessorValueTreeState::ParameterLayout UndalorAudioProcessor::createParameterLayout()
 {
@@ -92,17 +105,6 @@ void UndalorAudioProcessor::prepareToPlay (double newSampleRate, int)
 
 void UndalorAudioProcessor::releaseResources() {}
 
-void UndalorAudioProcessor::followHostTempo (juce::RangedAudioParameter& rate, double current, double tempo)
-{
-    if (std::trunc (current) == std::trunc (tempo))
-        return;
-
-    // Written through the parameter, not the state tree: the parameter state copies it into the
-    // tree on the message thread, the host hears of it, and the raw value the block reads next
-    // already holds it.
-    rate.setValueNotifyingHost (rate.convertTo0to1 ((float) tempo));
-}
-
 void UndalorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -124,20 +126,18 @@ void UndalorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
                     tempo = *bpm;
             }
 
-    if (isOn (raw.sync1))
-        followHostTempo (*rate1Parameter, read (raw.rate1), tempo);
-    if (isOn (raw.sync2))
-        followHostTempo (*rate2Parameter, read (raw.rate2), tempo);
+    // A synced speed acts in this block; the parameter follows on the message thread.
+    const auto rate1 = syncedSpeed1.speedForBlock (isOn (raw.sync1), tempo);
+    const auto rate2 = syncedSpeed2.speedForBlock (isOn (raw.sync2), tempo);
 
-    // Read once, after the sync writes, so that a new speed acts in this block.
     const bool linked = isOn (raw.link);
     const bool bypassed = isOn (raw.bypass);
     const auto depth2 = read (raw.depth2);
     const TremoloLaw::Unit unit1 { read (raw.depth1), read (raw.volume1), read (raw.pan1),
-                                   TremoloLaw::phaseIncrementFor (read (raw.rate1), sampleRate) };
+                                   TremoloLaw::phaseIncrementFor (rate1, sampleRate) };
     const TremoloLaw::Unit unit2 = linked ? unit1
                                           : TremoloLaw::Unit { depth2, read (raw.volume2), read (raw.pan2),
-                                                               TremoloLaw::phaseIncrementFor (read (raw.rate2), sampleRate) };
+                                                               TremoloLaw::phaseIncrementFor (rate2, sampleRate) };
     const auto increment1 = unit1.phaseIncrement;
     const auto increment2 = unit2.phaseIncrement;
 
@@ -190,8 +190,19 @@ void UndalorAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 void UndalorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // Read before the copy: a speed that leaves the hand-off has reached the parameter by then.
+    const std::optional<double> syncedSpeeds[] = { syncedSpeed1.pendingSpeed(), syncedSpeed2.pendingSpeed() };
+    const char* syncedIds[] = { ParameterIDs::rate1, ParameterIDs::rate2 };
+
+    auto state = parameters.copyState();
+
+    // A speed that tempo sync has taken is saved even while its parameter write is on the way.
+    for (int unit = 0; unit < 2; ++unit)
+        if (syncedSpeeds[unit].has_value())
+            state.getChildWithProperty ("id", syncedIds[unit]).setProperty ("value", *syncedSpeeds[unit], nullptr);
+
     juce::MemoryOutputStream stream (destData, false);
-    parameters.copyState().writeToStream (stream);
+    state.writeToStream (stream);
 }
 
 void UndalorAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -205,6 +216,7 @@ void UndalorAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (xml != nullptr)
     {
         setStateFromXml (*xml);
+        discardSyncedSpeeds (xml->hasAttribute (ParameterIDs::rate1), xml->hasAttribute (ParameterIDs::rate2));
     }
     else if (sizeInBytes > 0 && StateStreamValidator::isSafeToRead (data, (size_t) sizeInBytes))
     {
@@ -213,10 +225,25 @@ void UndalorAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
         // A block without a readable tree (empty, or an empty type) leaves the state alone.
         if (tree.isValid())
+        {
             parameters.replaceState (tree);
+            auto restores = [&tree] (const char* id) { return tree.getChildWithProperty ("id", id).isValid(); };
+            discardSyncedSpeeds (restores (ParameterIDs::rate1), restores (ParameterIDs::rate2));
+        }
     }
 
     stateWasRestored();
+}
+
+// A synced speed still on its way to its parameter predates a restored state and must not
+// overwrite it; a speed the state does not name keeps the synced value, as it would had the
+// write been made at once.
+void UndalorAudioProcessor::discardSyncedSpeeds (bool rate1Restored, bool rate2Restored) noexcept
+{
+    if (rate1Restored)
+        syncedSpeed1.discard();
+    if (rate2Restored)
+        syncedSpeed2.discard();
 }
 
 void UndalorAudioProcessor::setStateFromXml (const juce::XmlElement& xml)

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "processor/MenuAudioProcessor.h"
+#include "processor/SyncedSpeed.h"
 
 #include <atomic>
 
 // The Undalor Rack processor: two cosine-LFO gain units with tempo sync, link and bypass.
-class UndalorAudioProcessor : public morvessa::MenuAudioProcessor
+class UndalorAudioProcessor : public morvessa::MenuAudioProcessor,
+                              private juce::Timer
 {
 public:
     UndalorAudioProcessor();
@@ -52,12 +54,11 @@ public:
 
 private:
     void setStateFromXml (const juce::XmlElement& xml);
-    void followHostTempo (juce::RangedAudioParameter& rate, double current, double tempo);
+    void timerCallback() override;
+    void discardSyncedSpeeds (bool rate1Restored, bool rate2Restored) noexcept;
 
     struct RawValues
     {
-        std::atomic<float>* rate1;
-        std::atomic<float>* rate2;
         std::atomic<float>* depth1;
         std::atomic<float>* depth2;
         std::atomic<float>* volume1;
@@ -71,8 +72,8 @@ private:
     };
 
     RawValues raw;
-    juce::RangedAudioParameter* rate1Parameter = nullptr;
-    juce::RangedAudioParameter* rate2Parameter = nullptr;
+    SyncedSpeed syncedSpeed1;
+    SyncedSpeed syncedSpeed2;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UndalorAudioProcessor)
 };

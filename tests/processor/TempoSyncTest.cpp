@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <limits>
+#include <string>
 #include <map>
 #include <optional>
 #include <vector>
@@ -53,9 +56,11 @@ TEST (TempoSync, WritesTheHostTempoIntoASyncedSpeed)
         { "a new tempo is taken whole, a fraction more is not", 8, 0, 120.0, false,
           { { PlayHead::withTempo, 128.4, 128.4f, 1 }, { PlayHead::withTempo, 128.9, 128.4f, 0 },
             { PlayHead::withTempo, 129.0, 129.0f, 1 } } },
-        { "a tempo below the range clamps, and is written again every block", 8, 0, 120.0, false,
-          { { PlayHead::withTempo, 60.0, 69.0f, 1 }, { PlayHead::withTempo, 60.0, 69.0f, 1 },
-            { PlayHead::withTempo, 60.0, 69.0f, 1 } } },
+        { "a tempo below the range clamps, and the host hears of it once", 8, 0, 120.0, false,
+          { { PlayHead::withTempo, 60.0, 69.0f, 1 }, { PlayHead::withTempo, 60.0, 69.0f, 0 },
+            { PlayHead::withTempo, 60.0, 69.0f, 0 } } },
+        { "a tempo below the range at a speed already clamped changes nothing", 8, 0, 69.0, false,
+          { { PlayHead::withTempo, 60.0, 69.0f, 0 }, { PlayHead::withTempo, 50.0, 69.0f, 0 } } },
         { "unit 2 clamps at its own maximum", 9, 1, 60.0, false,
           { { PlayHead::withTempo, 128.4, 90.0f, 1 }, { PlayHead::withTempo, 90.5, 90.0f, 0 } } },
         { "without a play head the tempo is 120", 8, 0, 100.0, false,
@@ -64,12 +69,12 @@ TEST (TempoSync, WritesTheHostTempoIntoASyncedSpeed)
           { { PlayHead::withoutTempo, 0.0, 90.0f, 1 } } },
         { "a tempo that is not a number counts as 120", 8, 0, 100.0, false,
           { { PlayHead::withTempo, std::numeric_limits<double>::quiet_NaN(), 120.0f, 1 } } },
-        { "an infinite tempo clamps to the maximum, written again every block", 8, 0, 100.0, false,
+        { "an infinite tempo clamps to the maximum, told to the host once", 8, 0, 100.0, false,
           { { PlayHead::withTempo, std::numeric_limits<double>::infinity(), 160.0f, 1 },
-            { PlayHead::withTempo, std::numeric_limits<double>::infinity(), 160.0f, 1 } } },
-        { "a minus infinite tempo clamps to the minimum, written again every block", 8, 0, 100.0, false,
+            { PlayHead::withTempo, std::numeric_limits<double>::infinity(), 160.0f, 0 } } },
+        { "a minus infinite tempo clamps to the minimum, told to the host once", 8, 0, 100.0, false,
           { { PlayHead::withTempo, -std::numeric_limits<double>::infinity(), 69.0f, 1 },
-            { PlayHead::withTempo, -std::numeric_limits<double>::infinity(), 69.0f, 1 } } },
+            { PlayHead::withTempo, -std::numeric_limits<double>::infinity(), 69.0f, 0 } } },
         { "unit 2 clamps an infinite tempo to its own maximum", 9, 1, 33.0, false,
           { { PlayHead::withTempo, std::numeric_limits<double>::infinity(), 90.0f, 1 } } },
         { "bypass still follows the tempo", 8, 0, 120.0, true,
@@ -98,6 +103,10 @@ TEST (TempoSync, WritesTheHostTempoIntoASyncedSpeed)
             juce::AudioBuffer<float> buffer (2, 256);
             juce::MidiBuffer midi;
             processor.processBlock (buffer, midi);
+
+            // The parameter write and its notification are the message thread's.
+            EXPECT_TRUE (counter.changes.empty()) << "notified from processBlock at tempo " << block.tempo;
+            runMessageThread();
 
             auto others = counter.changes;
             others.erase (c.rateIndex);
@@ -140,6 +149,7 @@ TEST (TempoSync, TheNewSpeedTakesEffectInTheSameBlock)
     auto output = input;
     juce::MidiBuffer midi;
     processor.processBlock (output, midi);
+    runMessageThread();
 
     const Settings expected = readBack (processor);
     ASSERT_FLOAT_EQ ((float) expected.rate1, 150.0f);
@@ -150,23 +160,177 @@ TEST (TempoSync, TheNewSpeedTakesEffectInTheSameBlock)
     }
 }
 
-TEST (TempoSync, TheWriteLeavesTheStateTreeToTheMessageThread)
+// The synced speed acts at once, stays in effect until the message thread has written it, and
+// the audio is exactly what it is when the speed parameter is written straight away.
+TEST (TempoSync, TheAudioIsTheSameAsWithTheSpeedWrittenAtOnce)
 {
-    UndalorAudioProcessor processor;
-    processor.prepareToPlay (48000.0, 512);
-    setPlain (processor, 8, 1.0);
-    processor.parameters.copyState(); // the tree now holds every current value
-    TestPlayHead playHead (128.4);
-    processor.setPlayHead (&playHead);
+    UndalorAudioProcessor synced, written;
+    for (auto* processor : { &synced, &written })
+        processor->prepareToPlay (48000.0, 512);
+    setPlain (synced, 8, 1.0);
+    TestPlayHead playHead;
+    synced.setPlayHead (&playHead);
 
-    juce::AudioBuffer<float> buffer (2, 64);
-    juce::MidiBuffer midi;
-    processor.processBlock (buffer, midi);
+    auto& writtenRate = *written.parameters.getParameter (ParameterIDs::rate1);
+    struct Step { double tempo; bool messageThreadRunsAfter; };
+    const Step steps[] = { { 150.0, false }, { 150.0, true }, { 150.0, false },
+                           { 100.6, false }, { 100.2, false }, { 100.2, true }, { 100.2, false },
+                           { 60.0, false }, { 60.0, true }, { 60.0, false }, { 128.4, false } };
 
+    juce::int64 position = 0;
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.tempo);
+        playHead.tempo = step.tempo;
+        if (std::trunc (plainValue (written, ParameterIDs::rate1)) != std::trunc (step.tempo))
+            writtenRate.setValueNotifyingHost (writtenRate.convertTo0to1 ((float) step.tempo));
+
+        auto syncedOutput = makeSignal (2, 512, position);
+        auto writtenOutput = syncedOutput;
+        juce::MidiBuffer midi;
+        synced.processBlock (syncedOutput, midi);
+        written.processBlock (writtenOutput, midi);
+        position += 512;
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_EQ (syncedOutput.getSample (c, i), writtenOutput.getSample (c, i)) << "channel " << c << ", sample " << i;
+
+        if (step.messageThreadRunsAfter)
+        {
+            runMessageThread();
+            EXPECT_EQ (plainValue (synced, ParameterIDs::rate1), plainValue (written, ParameterIDs::rate1));
+        }
+    }
+    synced.setPlayHead (nullptr);
+}
+
+namespace
+{
+    juce::ValueTree savedTree (UndalorAudioProcessor& processor)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return juce::ValueTree::readFromData (block.getData(), block.getSize());
+    }
+
+    double savedValue (UndalorAudioProcessor& processor, const char* id)
+    {
+        return (double) savedTree (processor).getChildWithProperty ("id", id)["value"];
+    }
+
+    // Unit 1 synced and one block at 128.4 BPM: the speed is taken, its parameter write has
+    // not been made yet.
+    struct SyncedUnit1
+    {
+        SyncedUnit1()
+        {
+            processor.prepareToPlay (48000.0, 512);
+            setPlain (processor, 8, 1.0);
+            processor.setPlayHead (&playHead);
+            processBlock();
+        }
+
+        ~SyncedUnit1() { processor.setPlayHead (nullptr); }
+
+        void processBlock()
+        {
+            juce::AudioBuffer<float> buffer (2, 64);
+            juce::MidiBuffer midi;
+            processor.processBlock (buffer, midi);
+        }
+
+        UndalorAudioProcessor processor;
+        TestPlayHead playHead { 128.4 };
+    };
+}
+
+TEST (TempoSync, ASaveBeforeTheParameterWriteAlreadyHoldsTheSyncedSpeed)
+{
+    SyncedUnit1 rig;
+    auto& processor = rig.processor;
     auto rateNode = [&] (const juce::ValueTree& tree) { return tree.getChildWithProperty ("id", ParameterIDs::rate1); };
 
-    // The audio thread changed the parameter only; the tree is untouched until the parameter
-    // state flushes it on the message thread.
+    // The parameter and the state tree wait for the message thread; the save does not.
+    EXPECT_FLOAT_EQ (plainValue (processor, ParameterIDs::rate1), 120.0f);
     EXPECT_DOUBLE_EQ ((double) rateNode (processor.parameters.state)["value"], 120.0);
+    juce::MemoryBlock before;
+    processor.getStateInformation (before);
+    EXPECT_NEAR ((double) rateNode (juce::ValueTree::readFromData (before.getData(), before.getSize()))["value"], 128.4, 1e-4);
+
+    runMessageThread();
+
+    EXPECT_NEAR (plainValue (processor, ParameterIDs::rate1), 128.4, 1e-4);
     EXPECT_NEAR ((double) rateNode (processor.parameters.copyState())["value"], 128.4, 1e-4);
+    juce::MemoryBlock after;
+    processor.getStateInformation (after);
+    EXPECT_EQ (before, after) << "a save taken before the parameter write differs from one taken after it";
+}
+
+// Whatever reaches the speed between the sync and the parameter write was, had the write been
+// made at once, later than it, so it decides.
+TEST (TempoSync, AChangeMadeBeforeTheParameterWriteDecidesTheSpeed)
+{
+    juce::MemoryBlock unsyncedAt100;
+    {
+        UndalorAudioProcessor source;
+        setPlain (source, 0, 100.0);
+        source.getStateInformation (unsyncedAt100);
+    }
+    auto restore = [] (const juce::MemoryBlock& state)
+    {
+        return [state] (UndalorAudioProcessor& p) { p.setStateInformation (state.getData(), (int) state.getSize()); };
+    };
+    auto legacy = [] (const std::string& xml)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("VC2!", 4);
+        out.writeInt ((int) xml.size());
+        out.write (xml.data(), xml.size());
+        return out.getMemoryBlock();
+    };
+
+    struct Case { const char* name; std::function<void (UndalorAudioProcessor&)> change; float expectedRate1; };
+    const Case cases[] = {
+        { "a saved state with its own speed", restore (unsyncedAt100), 100.0f },
+        { "a saved state holding the speed from before the sync", [] (UndalorAudioProcessor& p)
+          {
+              juce::MemoryBlock state;
+              UndalorAudioProcessor fresh;
+              fresh.getStateInformation (state);
+              p.setStateInformation (state.getData(), (int) state.getSize());
+          }, 120.0f },
+        { "the older XML form naming the speed", restore (legacy (R"(<S rate1="100"/>)")), 100.0f },
+        { "the older XML form without the speed", restore (legacy (R"(<S depth2="0.25"/>)")), 128.4f },
+        { "a block without a readable state", restore (juce::MemoryBlock()), 128.4f },
+        { "the host writing the speed", [] (UndalorAudioProcessor& p) { setPlain (p, 0, 100.0); }, 100.0f },
+        { "the host writing another parameter", [] (UndalorAudioProcessor& p) { setPlain (p, 3, 0.25); }, 128.4f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SyncedUnit1 rig;
+        c.change (rig.processor);
+        runMessageThread();
+        EXPECT_NEAR (plainValue (rig.processor, ParameterIDs::rate1), c.expectedRate1, 1e-4);
+        EXPECT_NEAR (savedValue (rig.processor, ParameterIDs::rate1), c.expectedRate1, 1e-4);
+
+        // With sync off, the next block runs at that speed too.
+        setPlain (rig.processor, 8, 0.0);
+        rig.processBlock();
+        EXPECT_NEAR (rig.processor.phaseIncrement1, phaseIncrement (c.expectedRate1, 48000), 1e-9);
+    }
+}
+
+TEST (TempoSync, AProcessorDestroyedWithTheParameterWriteOnItsWayLeavesNothingBehind)
+{
+    {
+        SyncedUnit1 rig;
+        ASSERT_FLOAT_EQ (plainValue (rig.processor, ParameterIDs::rate1), 120.0f);
+        ASSERT_NEAR (savedValue (rig.processor, ParameterIDs::rate1), 128.4, 1e-4);
+    }
+    // A hand-off of the destroyed processor reaching the message thread would touch freed
+    // memory here (AddressSanitizer reports it).
+    runMessageThread();
 }

@@ -283,6 +283,7 @@ TEST (TremoloProcessing, EmptyBlockMovesNothingButStillFollowsTheTempo)
     EXPECT_EQ (rig.processor.sampleCounter, 100);
     EXPECT_EQ (rig.processor.phase1, phase1);
     EXPECT_EQ (rig.processor.phase2, phase2);
+    runMessageThread();
     EXPECT_FLOAT_EQ (rig.processor.parameters.getRawParameterValue (ParameterIDs::rate1)->load(), 130.0f);
 }
 

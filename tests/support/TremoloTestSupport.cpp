@@ -77,6 +77,11 @@ Settings readBack (juce::AudioProcessor& processor)
     return s;
 }
 
+void runMessageThread (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
 juce::AudioBuffer<float> makeSignal (int numChannels, int numSamples, juce::int64 first)
 {
     juce::AudioBuffer<float> buffer (numChannels, numSamples);

@@ -27,6 +27,10 @@ namespace TremoloTestSupport
     // only for processors whose parameters are ranged (not hosted instances).
     Settings readBack (juce::AudioProcessor& processor);
 
+    // Lets the message thread (the calling one) dispatch for a while, long enough for the
+    // processor's hand-off of synced speeds to reach the parameters several times over.
+    void runMessageThread (int milliseconds = 100);
+
     // A signal that is different on every sample and channel, starting at absolute sample first.
     juce::AudioBuffer<float> makeSignal (int numChannels, int numSamples, juce::int64 first);
 }
