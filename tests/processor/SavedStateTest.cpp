@@ -1,4 +1,5 @@
 #include "processor/ParameterIDs.h"
+#include "processor/XmlParseGuard.h"
 #include "processor/UndalorAudioProcessor.h"
 #include "tests/support/TremoloTestSupport.h"
 
@@ -91,6 +92,18 @@ namespace
         return out.getMemoryBlock();
     }
 
+    // A document element setting "rate1" to 100 with elements nested inside it to the given
+    // depth, the document element counting as the first.
+    std::string nested (int depth)
+    {
+        std::string text = R"(<S rate1="100">)";
+        for (int i = 1; i < depth; ++i)
+            text += "<c>";
+        for (int i = 1; i < depth; ++i)
+            text += "</c>";
+        return text + "</S>";
+    }
+
     // Compares two streams and names the first byte where they part.
     testing::AssertionResult sameBytes (const Bytes& actual, const Bytes& expected)
     {
@@ -170,6 +183,10 @@ TEST (SavedState, OlderXmlFormSetsTheNamedParametersOnly)
         std::map<juce::String, float> changed;
     };
     const std::string plain = R"(<Anything rate1="100" depth2="0.25" colour="blue"/>)";
+    std::string manyTags = R"(<S rate1="100">)";
+    for (int i = 0; i < 600; ++i)
+        manyTags += "<c/>";
+    manyTags += "</S>";
     const Case cases[] = {
         { "numbers for two parameters and one unknown attribute", plain, 0,
           { { "rate1", 100.0f }, { "depth2", 0.25f } } },
@@ -184,6 +201,15 @@ TEST (SavedState, OlderXmlFormSetsTheNamedParametersOnly)
           R"(<S rate1="1&#48;0" depth2="&#x30;.25"/>)", 0, { { "rate1", 100.0f }, { "depth2", 0.25f } } },
         { "the five predefined entities", R"(<S note="&amp;&lt;&gt;&quot;&apos;" pan1="-2"/>)", 0,
           { { "pan1", -2.0f } } },
+        { "a comment", R"(<!-- saved by 1.0 --><x rate1="100"/>)", 0, { { "rate1", 100.0f } } },
+        { "a document type without entities", R"(<!DOCTYPE x><x rate1="100"/>)", 0, { { "rate1", 100.0f } } },
+        { "an undeclared entity stands for its name", R"(<x note="&hundred;" rate1="100"/>)", 0,
+          { { "rate1", 100.0f } } },
+        { "a character reference without digits leaves text that is no number",
+          R"(<x rate1="&#;100" depth1="0.75"/>)", 0, { { "rate1", 69.0f }, { "depth1", 0.75f } } },
+        { "more tags than any saved state holds", manyTags, 0, { { "rate1", 100.0f } } },
+        { "nesting as deep as the parser is let go", nested (XmlParseGuard::maximumDepth), 0,
+          { { "rate1", 100.0f } } },
     };
 
     for (const auto& c : cases)
@@ -263,24 +289,13 @@ TEST (SavedState, BlocksWithoutATreeLeaveTheStateAsItWas)
     }
 }
 
-TEST (SavedState, OlderXmlFormTextUnsafeToParseIsReadAsAStream)
+TEST (SavedState, OlderXmlFormTextThatDoesNotParseIsReadAsAStream)
 {
-    std::string manyTags = R"(<S rate1="100">)";
-    for (int i = 0; i < 600; ++i)
-        manyTags += "<c/>";
-    manyTags += "</S>";
-
     struct Case { const char* name; std::string xml; };
     const Case cases[] = {
-        { "an entity that refers to itself", R"(<!DOCTYPE x [<!ENTITY a "&a;">]><x rate1="&a;"/>)" },
-        { "an entity that refers to an undeclared one", R"(<!DOCTYPE x [<!ENTITY a "&xa;">]><x rate1="&a;"/>)" },
-        { "a document type without entities", R"(<!DOCTYPE x><x rate1="100"/>)" },
-        { "a comment", R"(<!-- c --><x rate1="100"/>)" },
-        { "an undeclared entity", R"(<x rate1="&hundred;"/>)" },
         { "a bare ampersand", R"(<x rate1="1&00"/>)" },
-        { "a character reference without digits", R"(<x rate1="&#;100"/>)" },
         { "an unterminated character reference", R"(<x rate1="&#49"/>)" },
-        { "more tags than a saved state ever holds", manyTags },
+        { "an element that is never closed", R"(<x rate1="100">)" },
     };
 
     for (const auto& c : cases)
@@ -304,6 +319,43 @@ TEST (SavedState, OlderXmlFormTextUnsafeToParseIsReadAsAStream)
         EXPECT_EQ (processor.parameters.state.getType(), streamTree.getType());
         EXPECT_FALSE (processor.parameters.state.hasProperty ("path"));
         EXPECT_EQ (allValues (processor), before) << "the stream names no parameter";
+    }
+}
+
+TEST (SavedState, OlderXmlFormTextUnsafeToParseLeavesTheStateAsItWas)
+{
+    // Nesting that a count of tags or a plain tokenizer would not see: the parser reads an
+    // undeclared entity's name as elements when it starts a tag, and a comment opened inside
+    // that name is not one.
+    std::string hiddenNesting = R"(<S rate1="100">&<!--;)";
+    for (int i = 0; i < 5000; ++i)
+        hiddenNesting += "<c>";
+
+    struct Case { const char* name; std::string xml; };
+    const Case cases[] = {
+        { "an entity that refers to itself", R"(<!DOCTYPE x [<!ENTITY a "&a;">]><x rate1="&a;"/>)" },
+        { "an entity that refers to an undeclared one", R"(<!DOCTYPE x [<!ENTITY a "&xa;">]><x rate1="&a;"/>)" },
+        { "an entity declared in other letter case", R"(<!DOCTYPE x [<!eNtItY a "1">]><x rate1="100"/>)" },
+        { "nesting one level deeper than the parser is let go", nested (XmlParseGuard::maximumDepth + 1) },
+        { "nesting deep enough to exhaust the stack", nested (50000) },
+        { "nesting hidden in an entity's name", hiddenNesting },
+        { "a text that ends inside a hexadecimal character reference", R"(<x rate1="100" a="&#x4)" },
+        { "a text that ends inside a multi-byte character", std::string (R"(<x rate1="100" a=")") + "\xe2\x82" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        UndalorAudioProcessor processor;
+        setPlain (processor, 0, 80.0);
+        processor.parameters.state.setProperty ("path", "/kept.preset", nullptr);
+        const auto before = bytesOf (saved (processor));
+        const auto tree = processor.parameters.state;
+
+        restore (processor, legacyBlock (c.xml, (int) c.xml.size()));
+
+        EXPECT_TRUE (processor.parameters.state == tree) << "the tree is neither replaced";
+        EXPECT_EQ (bytesOf (saved (processor)), before) << "nor changed";
     }
 }
 
