@@ -45,6 +45,12 @@ public:
     // wrapper's "JUCEPrivateData" trailer. Empty when the state holds no component state.
     static juce::MemoryBlock processorStateFrom (const juce::MemoryBlock& hostState);
 
+    // A host-side state like hostState whose component state is the given bytes of the
+    // plug-in's own, without the wrapper's trailer (as a project of an older version holds it).
+    // Empty when hostState holds no component state.
+    static juce::MemoryBlock withProcessorState (const juce::MemoryBlock& hostState,
+                                                 const juce::MemoryBlock& processorState);
+
     // A parameter by its display name, or nullptr.
     juce::AudioProcessorParameter* findParameter (const juce::String& name);
 
