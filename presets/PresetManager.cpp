@@ -26,10 +26,6 @@ namespace
         return error ? path.native() : canonical.native();
     }
 
-    // Far more than an index of every preset a user could keep; the file is shared by every
-    // instance (and on Windows every user), so nothing bigger is read at all.
-    constexpr juce::int64 maximumIndexFileSize = 64 * 1024 * 1024;
-
     // The index file parsed, or nothing when it cannot be read, is too big, is not XML or is XML
     // that JUCE's parser cannot be given safely (nesting deep enough to exhaust the stack, entity
     // declarations, a text that ends inside a character): the caller rebuilds the index from the
@@ -37,6 +33,10 @@ namespace
     // juce::XmlDocument on the file, whose parse sees no bound.
     std::unique_ptr<juce::XmlElement> parseIndexFile (const juce::File& file)
     {
+        // Far more than an index of every preset a user could keep; the file is shared by every
+        // instance (and on Windows every user), so nothing bigger is read at all.
+        constexpr auto maximumIndexFileSize = PresetManager::maximumIndexFileSize;
+
         if (file.getSize() > maximumIndexFileSize)
             return {};
 

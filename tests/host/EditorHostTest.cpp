@@ -5,7 +5,9 @@
 #include "tests/support/Vst3TestHost.h"
 #include "tests/support/WindowManagerAtoms.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 // Before JUCE opens its display: the host's window goes on a bare Xvfb server.
 [[maybe_unused]] static const bool windowManagerAtomsCreated = WindowManagerAtoms::create();
@@ -97,4 +99,36 @@ TEST (EditorHost, HostOpensThePluginsWindowAtItsFixedSize)
     window.clearContentComponent();
     editor.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+}
+
+// A project whose state holds NaN for every float parameter: the window opens, settles and
+// closes as over any other state.
+TEST (EditorHost, WindowOpensAndClosesOverAStateHoldingNaN)
+{
+    ScopedLocalProxy proxy;
+    Vst3TestHost host;
+    ASSERT_TRUE (host.isLoaded()) << host.getLoadError();
+
+    const auto fresh = host.getState();
+    auto tree = Vst3TestHost::processorTreeFrom (fresh);
+    for (const auto* id : { "rate1", "rate2", "depth1", "depth2", "volume1", "volume2", "pan1", "pan2" })
+        tree.getChildWithProperty ("id", id).setProperty ("value", std::numeric_limits<double>::quiet_NaN(), nullptr);
+    host.setState (Vst3TestHost::withProcessorState (fresh, tree));
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (host.getPlugin().createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+
+    juce::DocumentWindow window ("Undalor Rack", juce::Colours::black, 0, true);
+    window.setContentNonOwned (editor.get(), true);
+    window.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    EXPECT_EQ (editor->getWidth(), 1163);
+
+    window.clearContentComponent();
+    editor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    const auto saved = Vst3TestHost::processorTreeFrom (host.getState());
+    for (const auto& node : saved)
+        EXPECT_TRUE (std::isfinite ((double) node["value"])) << node["id"].toString();
 }

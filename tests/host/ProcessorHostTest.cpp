@@ -10,23 +10,9 @@ using namespace TremoloTestSupport;
 
 namespace
 {
-    // The plug-in's own saved tree inside a host-side state.
-    juce::ValueTree processorTree (const juce::MemoryBlock& hostState)
-    {
-        const auto bytes = Vst3TestHost::processorStateFrom (hostState);
-        return juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
-    }
-
     double savedValue (Vst3TestHost& host, const char* id)
     {
-        return (double) processorTree (host.getState()).getChildWithProperty ("id", id)["value"];
-    }
-
-    juce::MemoryBlock streamOf (const juce::ValueTree& tree)
-    {
-        juce::MemoryOutputStream stream;
-        tree.writeToStream (stream);
-        return stream.getMemoryBlock();
+        return (double) Vst3TestHost::processorTreeFrom (host.getState()).getChildWithProperty ("id", id)["value"];
     }
 
     juce::AudioBuffer<float> processSilence (Vst3TestHost& host, int numSamples)
@@ -138,7 +124,7 @@ TEST (ProcessorHost, StateRoundTripsThroughTheVst3Interface)
     processSilence (source, 64); // the plug-in takes host parameter changes with the audio
 
     const auto saved = source.getState();
-    const auto savedTree = processorTree (saved);
+    const auto savedTree = Vst3TestHost::processorTreeFrom (saved);
     ASSERT_EQ (savedTree.getType().toString(), "UndalorPreset");
     EXPECT_NEAR ((double) savedTree.getChildWithProperty ("id", "rate1")["value"], 69.0 + 0.25 * 91.0, 1e-3);
     EXPECT_NEAR ((double) savedTree.getChildWithProperty ("id", "depth2")["value"], 0.9, 1e-5);
@@ -180,10 +166,10 @@ TEST (ProcessorHost, NoRouteLeavesAFloatParameterOrTheAudioNotFinite)
     // Every float parameter away from its default and from the ends of its range, so that each
     // outcome shows.
     const auto fresh = host.getState();
-    auto startTree = processorTree (fresh);
+    auto startTree = Vst3TestHost::processorTreeFrom (fresh);
     for (const auto& p : floats)
         startTree.getChildWithProperty ("id", p.id).setProperty ("value", p.start, nullptr);
-    const auto start = Vst3TestHost::withProcessorState (fresh, streamOf (startTree));
+    const auto start = Vst3TestHost::withProcessorState (fresh, startTree);
     ASSERT_FALSE (start.isEmpty());
 
     for (const auto route : { Route::state, Route::olderXmlForm, Route::hostWrite })
@@ -201,7 +187,7 @@ TEST (ProcessorHost, NoRouteLeavesAFloatParameterOrTheAudioNotFinite)
                 {
                     auto tree = startTree.createCopy();
                     tree.getChildWithProperty ("id", p.id).setProperty ("value", value, nullptr);
-                    host.setState (Vst3TestHost::withProcessorState (fresh, streamOf (tree)));
+                    host.setState (Vst3TestHost::withProcessorState (fresh, tree));
                 }
                 else if (route == Route::olderXmlForm)
                 {
@@ -226,7 +212,7 @@ TEST (ProcessorHost, NoRouteLeavesAFloatParameterOrTheAudioNotFinite)
                             ASSERT_TRUE (std::isfinite (buffer.getSample (c, i))) << "block " << block << ", sample " << i;
                 }
 
-                const auto saved = processorTree (host.getState());
+                const auto saved = Vst3TestHost::processorTreeFrom (host.getState());
                 for (const auto& q : floats)
                     ASSERT_TRUE (std::isfinite ((double) saved.getChildWithProperty ("id", q.id)["value"])) << q.id;
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 using namespace TremoloTestSupport;
@@ -356,6 +357,47 @@ TEST (SavedState, OlderXmlFormTextUnsafeToParseLeavesTheStateAsItWas)
 
         EXPECT_TRUE (processor.parameters.state == tree) << "the tree is neither replaced";
         EXPECT_EQ (bytesOf (saved (processor)), before) << "nor changed";
+    }
+}
+
+// A value restored over a parameter that already holds the value it stands for does not move the
+// parameter, so the parameter state would never write its own value back: a NaN restored over
+// a default would stay in the tree and in every later save.
+TEST (SavedState, NotANumberRestoredOverADefaultIsSavedAsTheDefault)
+{
+    const char* floats[] = { "rate1", "rate2", "depth1", "depth2", "volume1", "volume2", "pan1", "pan2" };
+
+    for (const auto* id : floats)
+    {
+        for (const bool olderForm : { false, true })
+        {
+            SCOPED_TRACE (juce::String (id) + (olderForm ? " in the older XML form" : " in a saved tree"));
+            UndalorAudioProcessor processor;
+            auto* parameter = processor.parameters.getParameter (id);
+            parameter->setValueNotifyingHost (0.9f);
+            parameter->setValueNotifyingHost (parameter->getDefaultValue());
+            const auto defaults = allValues (processor);
+            saved (processor);
+
+            if (olderForm)
+            {
+                const auto xml = "<S " + std::string (id) + "=\"nan\"/>";
+                restore (processor, legacyBlock (xml, (int) xml.size()));
+            }
+            else
+            {
+                auto tree = processor.parameters.copyState();
+                tree.getChildWithProperty ("id", id).setProperty ("value", std::numeric_limits<double>::quiet_NaN(), nullptr);
+                juce::MemoryOutputStream stream;
+                tree.writeToStream (stream);
+                restore (processor, stream.getMemoryBlock());
+            }
+
+            const auto reread = juce::ValueTree::readFromData (saved (processor).getData(), saved (processor).getSize());
+            const auto savedValue = (double) reread.getChildWithProperty ("id", id)["value"];
+            EXPECT_EQ (allValues (processor), defaults);
+            EXPECT_NEAR (savedValue, (double) defaults.at (id), 1e-6);
+        }
     }
 }
 

@@ -141,6 +141,20 @@ juce::MemoryBlock Vst3TestHost::withProcessorState (const juce::MemoryBlock& hos
     return result;
 }
 
+juce::MemoryBlock Vst3TestHost::withProcessorState (const juce::MemoryBlock& hostState,
+                                                    const juce::ValueTree& processorTree)
+{
+    juce::MemoryOutputStream stream;
+    processorTree.writeToStream (stream);
+    return withProcessorState (hostState, stream.getMemoryBlock());
+}
+
+juce::ValueTree Vst3TestHost::processorTreeFrom (const juce::MemoryBlock& hostState)
+{
+    const auto bytes = processorStateFrom (hostState);
+    return juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+}
+
 juce::AudioProcessorParameter* Vst3TestHost::findParameter (const juce::String& name)
 {
     for (auto* parameter : getPlugin().getParameters())

@@ -51,6 +51,13 @@ public:
     static juce::MemoryBlock withProcessorState (const juce::MemoryBlock& hostState,
                                                  const juce::MemoryBlock& processorState);
 
+    // The same with the stream of a tree: the plug-in's own saved form.
+    static juce::MemoryBlock withProcessorState (const juce::MemoryBlock& hostState,
+                                                 const juce::ValueTree& processorTree);
+
+    // The plug-in's own saved tree inside a host-side state.
+    static juce::ValueTree processorTreeFrom (const juce::MemoryBlock& hostState);
+
     // A parameter by its display name, or nullptr.
     juce::AudioProcessorParameter* findParameter (const juce::String& name);
 
