@@ -111,6 +111,21 @@ namespace
             return index;
         }
 
+        // Past the opening of a comment or processing instruction (openLength characters) and
+        // its closing text; out of data, and false, when it never closes.
+        bool skipPast (int openLength, const char* closing)
+        {
+            advance (input, openLength);
+            const auto index = indexOf (input, juce::CharPointer_ASCII (closing));
+            if (index < 0)
+            {
+                outOfData = true;
+                return false;
+            }
+            advance (input, index + (int) std::strlen (closing));
+            return true;
+        }
+
         juce_wchar readNextChar() noexcept
         {
             const auto c = input.getAndAdvance();
@@ -180,25 +195,13 @@ namespace
 
                 if (input[1] == '!' && input[2] == '-' && input[3] == '-')
                 {
-                    advance (input, 4);
-                    const auto closeComment = indexOf (input, juce::CharPointer_ASCII ("-->"));
-                    if (closeComment < 0)
-                    {
-                        outOfData = true;
+                    if (! skipPast (4, "-->"))
                         return;
-                    }
-                    advance (input, closeComment + 3);
                 }
                 else if (input[1] == '?')
                 {
-                    advance (input, 2);
-                    const auto closeBracket = indexOf (input, juce::CharPointer_ASCII ("?>"));
-                    if (closeBracket < 0)
-                    {
-                        outOfData = true;
+                    if (! skipPast (2, "?>"))
                         return;
-                    }
-                    advance (input, closeBracket + 2);
                 }
                 else
                 {
@@ -441,14 +444,8 @@ namespace
                     {
                         if (input[1] == '!' && input[2] == '-' && input[3] == '-')
                         {
-                            advance (input, 4);
-                            const auto closeComment = indexOf (input, juce::CharPointer_ASCII ("-->"));
-                            if (closeComment < 0)
-                            {
-                                outOfData = true;
+                            if (! skipPast (4, "-->"))
                                 return;
-                            }
-                            advance (input, closeComment + 3);
                             continue;
                         }
 

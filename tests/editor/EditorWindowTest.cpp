@@ -204,9 +204,14 @@ TEST_F (EditorWindowTest, ReadoutsShowRoundedSpeedsAfterATick)
 
     struct Case { float rate1, rate2; const char* turbo; const char* slowmo; };
 
+    constexpr auto infinity = std::numeric_limits<float>::infinity();
+
     for (const auto& c : { Case { 120.5f, 69.4f, "121", "69" },
                            Case { 69.5f, 19.0f, "70", "19" },
-                           Case { 160.0f, 89.49f, "160", "89" } })
+                           Case { 160.0f, 89.49f, "160", "89" },
+                           // Speeds the parameters never hold still read as numbers.
+                           Case { std::numeric_limits<float>::quiet_NaN(), 3.0e9f, "0", "99999" },
+                           Case { infinity, -infinity, "99999", "-99999" } })
     {
         SCOPED_TRACE (c.turbo);
         setRaw (ParameterIDs::rate1, c.rate1);
@@ -219,29 +224,6 @@ TEST_F (EditorWindowTest, ReadoutsShowRoundedSpeedsAfterATick)
         EXPECT_EQ (e.turboLcd->bpm, std::atoi (c.turbo));
         EXPECT_EQ (e.slowmoLcd->bpm, std::atoi (c.slowmo));
         EXPECT_TRUE (e.turboLcd->isTimerRunning());
-    }
-}
-
-TEST_F (EditorWindowTest, ReadoutsShowNumbersWhateverTheSpeedsHold)
-{
-    auto& e = openEditor();
-    constexpr auto infinity = std::numeric_limits<float>::infinity();
-
-    struct Case { float rate; const char* shown; };
-
-    for (const auto& c : { Case { std::numeric_limits<float>::quiet_NaN(), "0" }, Case { infinity, "99999" },
-                           Case { -infinity, "-99999" }, Case { 3.0e9f, "99999" } })
-    {
-        SCOPED_TRACE (c.rate);
-        setRaw (ParameterIDs::rate1, c.rate);
-        setRaw (ParameterIDs::rate2, c.rate);
-
-        e.timerCallback();
-
-        EXPECT_EQ (e.turboSpeedLabel->getText(), c.shown);
-        EXPECT_EQ (e.slowmoSpeedLabel->getText(), c.shown);
-        EXPECT_EQ (e.turboLcd->bpm, std::atoi (c.shown));
-        EXPECT_EQ (e.slowmoLcd->bpm, std::atoi (c.shown));
     }
 }
 

@@ -67,6 +67,35 @@ namespace
 
         std::vector<Saved> saved;
     };
+
+    // The plug-in's view in a host's window on the (virtual) desktop, shown for a while; on
+    // closing, the window lets go of the view before the view goes, as a host does.
+    class HostWindow
+    {
+    public:
+        explicit HostWindow (juce::AudioProcessor& plugin)
+            : editor (plugin.createEditorIfNeeded())
+        {
+            if (editor == nullptr)
+                return;
+
+            window.setContentNonOwned (editor.get(), true);
+            window.setVisible (true);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+        }
+
+        ~HostWindow()
+        {
+            window.clearContentComponent();
+            editor.reset();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        }
+
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+
+    private:
+        juce::DocumentWindow window { "Undalor Rack", juce::Colours::black, 0, true };
+    };
 }
 
 TEST (EditorHost, HostOpensThePluginsWindowAtItsFixedSize)
@@ -78,14 +107,9 @@ TEST (EditorHost, HostOpensThePluginsWindowAtItsFixedSize)
     auto& plugin = host.getPlugin();
     EXPECT_TRUE (plugin.hasEditor());
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+    HostWindow hostWindow (plugin);
+    const auto& editor = hostWindow.editor;
     ASSERT_NE (editor, nullptr);
-
-    // The host's window holds the plug-in's view on the (virtual) desktop.
-    juce::DocumentWindow window ("Undalor Rack", juce::Colours::black, 0, true);
-    window.setContentNonOwned (editor.get(), true);
-    window.setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
 
     EXPECT_EQ (editor->getWidth(), 1163);
     EXPECT_EQ (editor->getHeight(), 245);
@@ -95,10 +119,6 @@ TEST (EditorHost, HostOpensThePluginsWindowAtItsFixedSize)
     const auto request = proxy.server.getRequests().front();
     EXPECT_EQ (request.method, "CONNECT");
     EXPECT_TRUE (request.path.startsWith (juce::URL (UNDALOR_UPDATE_SERVICE_URL).getDomain()));
-
-    window.clearContentComponent();
-    editor.reset();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 }
 
 // A project whose state holds NaN for every float parameter: the window opens, settles and
@@ -115,18 +135,11 @@ TEST (EditorHost, WindowOpensAndClosesOverAStateHoldingNaN)
         tree.getChildWithProperty ("id", id).setProperty ("value", std::numeric_limits<double>::quiet_NaN(), nullptr);
     host.setState (Vst3TestHost::withProcessorState (fresh, tree));
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (host.getPlugin().createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
-
-    juce::DocumentWindow window ("Undalor Rack", juce::Colours::black, 0, true);
-    window.setContentNonOwned (editor.get(), true);
-    window.setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
-    EXPECT_EQ (editor->getWidth(), 1163);
-
-    window.clearContentComponent();
-    editor.reset();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    {
+        HostWindow hostWindow (host.getPlugin());
+        ASSERT_NE (hostWindow.editor, nullptr);
+        EXPECT_EQ (hostWindow.editor->getWidth(), 1163);
+    }
 
     const auto saved = Vst3TestHost::processorTreeFrom (host.getState());
     for (const auto& node : saved)

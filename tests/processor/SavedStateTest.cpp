@@ -93,6 +93,22 @@ namespace
         return out.getMemoryBlock();
     }
 
+    // Restores the block over a state away from the defaults, with a "path": neither the tree nor
+    // what a save writes may change.
+    void expectRestoreLeavesTheState (const void* data, size_t size)
+    {
+        UndalorAudioProcessor processor;
+        setPlain (processor, 0, 100.0);
+        processor.parameters.state.setProperty ("path", "/a.preset", nullptr);
+        const auto before = bytesOf (saved (processor));
+        const auto tree = processor.parameters.state;
+
+        restore (processor, data, size);
+
+        EXPECT_TRUE (processor.parameters.state == tree) << "the tree is neither replaced";
+        EXPECT_EQ (bytesOf (saved (processor)), before) << "nor changed";
+    }
+
     // A document element setting "rate1" to 100 with elements nested inside it to the given
     // depth, the document element counting as the first.
     std::string nested (int depth)
@@ -277,16 +293,7 @@ TEST (SavedState, BlocksWithoutATreeLeaveTheStateAsItWas)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        UndalorAudioProcessor processor;
-        setPlain (processor, 0, 100.0);
-        processor.parameters.state.setProperty ("path", "/a.preset", nullptr);
-        const auto before = bytesOf (saved (processor));
-        const auto tree = processor.parameters.state;
-
-        restore (processor, c.bytes.data(), c.bytes.size());
-
-        EXPECT_TRUE (processor.parameters.state == tree);
-        EXPECT_EQ (bytesOf (saved (processor)), before);
+        expectRestoreLeavesTheState (c.bytes.data(), c.bytes.size());
     }
 }
 
@@ -347,16 +354,8 @@ TEST (SavedState, OlderXmlFormTextUnsafeToParseLeavesTheStateAsItWas)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        UndalorAudioProcessor processor;
-        setPlain (processor, 0, 80.0);
-        processor.parameters.state.setProperty ("path", "/kept.preset", nullptr);
-        const auto before = bytesOf (saved (processor));
-        const auto tree = processor.parameters.state;
-
-        restore (processor, legacyBlock (c.xml, (int) c.xml.size()));
-
-        EXPECT_TRUE (processor.parameters.state == tree) << "the tree is neither replaced";
-        EXPECT_EQ (bytesOf (saved (processor)), before) << "nor changed";
+        const auto block = legacyBlock (c.xml, (int) c.xml.size());
+        expectRestoreLeavesTheState (block.getData(), block.getSize());
     }
 }
 
