@@ -1,8 +1,10 @@
 #include "processor/XmlParseGuard.h"
 
 #include <gtest/gtest.h>
-#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
+#include <algorithm>
+#include <atomic>
 #include <random>
 #include <string>
 
@@ -106,4 +108,40 @@ TEST (XmlParseGuard, TextsItPassesParseWithoutHarm)
     }
 
     EXPECT_GT (passed, 1000) << "most random texts are safe, so that the parse is exercised";
+}
+
+// The deepest text the guard passes goes through the parser, and through the value tree made
+// of it, on a thread with half a megabyte of stack, as small as the threads hosts call
+// plug-ins on.
+TEST (XmlParseGuard, TheDeepestTextItPassesParsesOnASmallStack)
+{
+    const auto text = nestedIn ("<presets name='x'>", "</presets>", XmlParseGuard::maximumDepth);
+    ASSERT_TRUE (isSafe (text));
+
+    struct ParseThread : juce::Thread
+    {
+        explicit ParseThread (const std::string& textToParse)
+            : juce::Thread ("parse", 512 * 1024), source (textToParse) {}
+
+        void run() override
+        {
+            if (const auto xml = juce::parseXML (juce::String::fromUTF8 (source.data(), (int) source.size())))
+                depth = depthOf (juce::ValueTree::fromXml (*xml));
+        }
+
+        static int depthOf (const juce::ValueTree& tree)
+        {
+            int deepest = 0;
+            for (const auto& child : tree)
+                deepest = std::max (deepest, depthOf (child));
+            return deepest + 1;
+        }
+
+        const std::string& source;
+        std::atomic<int> depth { 0 };
+    } thread (text);
+
+    thread.startThread();
+    ASSERT_TRUE (thread.waitForThreadToExit (20000));
+    EXPECT_EQ (thread.depth.load(), XmlParseGuard::maximumDepth);
 }
