@@ -15,8 +15,9 @@ void TempoLCD::setBpm (int newBpm)
 {
     bpm = newBpm;
     stopTimer();
-    // Two glyph changes per beat.
-    startTimer ((int) (30000.0 / (double) newBpm));
+    // Two glyph changes per beat. A tempo below 1 has no finite interval: the slowest one
+    // stands in for it rather than an undefined conversion of an infinity.
+    startTimer ((int) (30000.0 / (double) juce::jmax (1, newBpm)));
 }
 
 void TempoLCD::timerCallback()

@@ -19,6 +19,15 @@ namespace
         const char* linkedID;
         bool isSpeed;
     };
+
+    // A speed rounded as the read-out shows it, halves away from zero, and kept where converting
+    // it to int is defined: the parameters hold no such value, but a NaN or an infinity here
+    // would make the conversion undefined and the read-out show "nan".
+    float displayedSpeed (const std::atomic<float>* rawValue) noexcept
+    {
+        const auto rounded = std::roundf (rawValue->load());
+        return std::isnan (rounded) ? 0.0f : juce::jlimit (-99999.0f, 99999.0f, rounded);
+    }
 }
 
 UndalorAudioProcessorEditor::UndalorAudioProcessorEditor (UndalorAudioProcessor& p)
@@ -146,8 +155,8 @@ void UndalorAudioProcessorEditor::timerCallback()
 
 void UndalorAudioProcessorEditor::updateSpeedDisplays()
 {
-    const float a = std::roundf (audioProcessor.parameters.getRawParameterValue (ParameterIDs::rate1)->load());
-    const float b = std::roundf (audioProcessor.parameters.getRawParameterValue (ParameterIDs::rate2)->load());
+    const float a = displayedSpeed (audioProcessor.parameters.getRawParameterValue (ParameterIDs::rate1));
+    const float b = displayedSpeed (audioProcessor.parameters.getRawParameterValue (ParameterIDs::rate2));
 
     turboSpeedLabel->setText (juce::String ((double) a, 0, false), juce::dontSendNotification);
     slowmoSpeedLabel->setText (juce::String ((double) b, 0, false), juce::dontSendNotification);

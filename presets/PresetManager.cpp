@@ -3,6 +3,7 @@
 #include "presets/NativePath.h"
 #include "presets/PresetComparator.h"
 #include "presets/PresetIndexIDs.h"
+#include "processor/XmlParseGuard.h"
 
 #include <filesystem>
 #include <set>
@@ -22,6 +23,43 @@ namespace
         std::error_code error;
         const auto canonical = std::filesystem::canonical (path, error);
         return error ? path.native() : canonical.native();
+    }
+
+    // The index file parsed, or nothing when it cannot be read, is too big, is not XML or is XML
+    // that JUCE's parser cannot be given safely (nesting deep enough to exhaust the stack, entity
+    // declarations, a text that ends inside a character): the caller rebuilds the index from the
+    // folders for all of these alike. The text is read and checked here rather than by
+    // juce::XmlDocument on the file, whose parse sees no bound.
+    std::unique_ptr<juce::XmlElement> parseIndexFile (const juce::File& file)
+    {
+        // Far more than an index of every preset a user could keep; the file is shared by every
+        // instance (and on Windows every user), so nothing bigger is read at all.
+        constexpr auto maximumIndexFileSize = PresetManager::maximumIndexFileSize;
+
+        if (file.getSize() > maximumIndexFileSize)
+            return {};
+
+        juce::FileInputStream in (file);
+        if (! in.openedOk())
+            return {};
+
+        juce::MemoryBlock bytes;
+        in.readIntoMemoryBlock (bytes, maximumIndexFileSize + 1);
+        if ((juce::int64) bytes.getSize() > maximumIndexFileSize)
+            return {};
+
+        auto* text = static_cast<const char*> (bytes.getData());
+        auto size = bytes.getSize();
+        if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (text))
+        {
+            text += 3;
+            size -= 3;
+        }
+
+        if (size == 0 || ! XmlParseGuard::isSafeToParse (text, size))
+            return {};
+
+        return juce::parseXML (juce::String::fromUTF8 (text, (int) size));
     }
 
     // The leftover of a save that was interrupted before its rename: a hidden file named
@@ -177,7 +215,7 @@ void PresetManager::loadIndex()
 
     if (! indexFile.existsAsFile())
         writeIndex();
-    else if (auto xml = juce::XmlDocument::parse (indexFile))
+    else if (auto xml = parseIndexFile (indexFile))
         presetIndex = juce::ValueTree::fromXml (*xml);
 
     // The file's content is replaced by a fresh scan anyway, so an empty or broken file is as

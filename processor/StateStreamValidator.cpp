@@ -1,5 +1,7 @@
 #include "processor/StateStreamValidator.h"
 
+#include "processor/XmlParseGuard.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -88,40 +90,6 @@ namespace
     };
 
     bool checkVar (Cursor& in, int depth) noexcept;
-
-    bool startsWith (const uint8_t* p, const uint8_t* end, const char* text) noexcept
-    {
-        for (; *text != 0; ++p, ++text)
-            if (p == end || *p != (uint8_t) *text)
-                return false;
-        return true;
-    }
-
-    // The text after an '&': one of XML's five predefined entities or a numeric character
-    // reference, the only references that need no declaration.
-    bool isPlainReference (const uint8_t* p, const uint8_t* end) noexcept
-    {
-        for (const auto* name : { "amp;", "lt;", "gt;", "quot;", "apos;" })
-            if (startsWith (p, end, name))
-                return true;
-
-        if (p == end || *p++ != '#')
-            return false;
-
-        const bool hex = p != end && *p == 'x';
-        if (hex)
-            ++p;
-
-        auto isDigit = [hex] (uint8_t c)
-        {
-            return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
-        };
-
-        const auto* digits = p;
-        while (p != end && isDigit (*p))
-            ++p;
-        return p != digits && p != end && *p == ';';
-    }
 
     bool countFits (const Cursor& in, int64_t count) noexcept
     {
@@ -224,7 +192,7 @@ bool StateStreamValidator::isSafeToRead (const void* data, size_t numBytes) noex
     return checkTree (in, 0, valid) && valid;
 }
 
-bool StateStreamValidator::isSafeToParseAsXml (const void* data, size_t numBytes) noexcept
+bool StateStreamValidator::isSafeToParseAsXml (const void* data, size_t numBytes)
 {
     // The same tests as juce::AudioProcessor::getXmlFromBinary: what it would not parse is safe.
     if (data == nullptr || numBytes <= 8)
@@ -239,24 +207,6 @@ bool StateStreamValidator::isSafeToParseAsXml (const void* data, size_t numBytes
     if (declared <= 0)
         return true;
 
-    // Counting every '<' bounds the nesting whatever the document hides in comments or quotes.
-    const auto end = 8 + std::min ((size_t) declared, numBytes - 8);
-    int tags = 0;
-    for (size_t i = 8; i < end && bytes[i] != 0; ++i)
-    {
-        if (bytes[i] == '<')
-        {
-            if (++tags > maximumXmlTags)
-                return false;
-
-            // A DTD can declare entities that JUCE expands recursively without a bound.
-            if (i + 1 < end && bytes[i + 1] == '!')
-                return false;
-        }
-        else if (bytes[i] == '&' && ! isPlainReference (bytes + i + 1, bytes + end))
-        {
-            return false;
-        }
-    }
-    return true;
+    // The text exactly as getXmlFromBinary hands it to the parser.
+    return XmlParseGuard::isSafeToParse (bytes + 8, std::min ((size_t) declared, numBytes - 8));
 }

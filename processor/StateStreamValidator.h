@@ -18,16 +18,7 @@ public:
 
     static bool isSafeToRead (const void* data, size_t numBytes) noexcept;
 
-    // The older XML form ("VC2!", a length, the text): JUCE's XML parser recurses once per
-    // nested element, so a document with enough tags overflows the stack. Saved states of that
-    // form are one element with attributes; a text with more tags than this is none of ours.
-    static constexpr int maximumXmlTags = 512;
-
-    // JUCE's parser also expands entities recursively, and saved states declare none, so a text
-    // with a DTD or other markup declaration ("<!") or with an '&' that starts anything but a
-    // predefined entity or a numeric character reference is none of ours either.
-    //
-    // False for a block of the XML form whose text holds more than maximumXmlTags '<'
-    // characters, a "<!" or such an '&'; true for any other block.
-    static bool isSafeToParseAsXml (const void* data, size_t numBytes) noexcept;
+    // The older XML form ("VC2!", a length, the text): false for a block of that form whose
+    // text is unsafe to hand to JUCE's XML parser (see XmlParseGuard), true for any other block.
+    static bool isSafeToParseAsXml (const void* data, size_t numBytes);
 };

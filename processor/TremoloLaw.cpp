@@ -17,7 +17,7 @@ namespace
 
     // Unit 2's modulation term carries its volume once more than unit 1's does, so the two
     // units differ only in that scale on the cosine's share.
-    Factor unitFactor (const TremoloLaw::Unit& u, double w, double modulationScale) noexcept
+    Factor shapedFactor (const TremoloLaw::Unit& u, double w, double modulationScale) noexcept
     {
         if (u.depth <= 0.0)
             return { u.volume * w + 1.0 - w, 0.0 };
@@ -25,6 +25,14 @@ namespace
             return { 1.0 - w, 0.0 };
         const auto swing = 0.5 * modulationScale * u.depth;
         return { w * u.volume * (swing + 1.0 - u.depth) + 1.0 - w, w * u.volume * swing };
+    }
+
+    // A unit whose values are not finite leaves the signal alone rather than filling every
+    // sample, and the host's filters and meters after it, with NaN.
+    Factor unitFactor (const TremoloLaw::Unit& u, double w, double modulationScale) noexcept
+    {
+        const auto f = shapedFactor (u, w, modulationScale);
+        return std::isfinite (f.a) && std::isfinite (f.b) ? f : Factor {};
     }
 
     Factor unit1Factor (const TremoloLaw::Unit& u, double w) noexcept { return unitFactor (u, w, 1.0); }

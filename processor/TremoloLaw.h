@@ -41,7 +41,8 @@ public:
 
     // Multiplies the first min(numChannels, 2) channels in place and advances both phases by
     // numSamples increments. Allocates nothing; any block length is accepted. A phase that is not
-    // finite starts from 0 and an increment that is not finite counts as 0.
+    // finite starts from 0 and an increment that is not finite counts as 0; a unit whose depth,
+    // volume or pan is not finite gives a gain of 1.
     static void process (float* const* channels, int numChannels, int numSamples,
                          const Unit& unit1, const Unit& unit2,
                          double& phase1, double& phase2) noexcept;

@@ -13,17 +13,61 @@ namespace
 {
     constexpr float volumeMaximum = 3.1622777f; // +10 dB
 
+    // JUCE's linear range, except that a NaN, which its clamps pass through unchanged, becomes
+    // the default. Every write reaches a float parameter through these conversions (a host's
+    // normalised value, a restored or attached plain value, a slider), so none can leave it
+    // holding a NaN; an infinity clamps to the range's end as any value out of range does.
+    juce::NormalisableRange<float> finiteRange (float minimum, float maximum, float defaultValue)
+    {
+        // The range clamps what these return and, in the first, what they are given.
+        auto from0To1 = [defaultValue] (float start, float end, float proportion)
+        {
+            return std::isnan (proportion) ? defaultValue : start + (end - start) * proportion;
+        };
+        auto to0To1 = [defaultValue] (float start, float end, float value)
+        {
+            return ((std::isnan (value) ? defaultValue : value) - start) / (end - start);
+        };
+        auto snapToLegalValue = [defaultValue] (float start, float end, float value)
+        {
+            if (std::isnan (value))
+                return defaultValue;
+            return (value <= start || end <= start) ? start : (value >= end ? end : value);
+        };
+
+        return { minimum, maximum, std::move (from0To1), std::move (to0To1), std::move (snapToLegalValue) };
+    }
+
     std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char* name,
                                                           float minimum, float maximum, float defaultValue)
     {
         return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name,
-                                                            juce::NormalisableRange<float> (minimum, maximum),
+                                                            finiteRange (minimum, maximum, defaultValue),
                                                             defaultValue);
     }
 
     std::unique_ptr<juce::AudioParameterBool> makeSwitch (const char* id, const char* name)
     {
         return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, false);
+    }
+
+    // What a parameter makes of a restored value, for the values it would not make finite by
+    // itself: the tree keeps a restored property as it was read, and the parameter state writes
+    // its own value back only when the parameter moves, so a NaN restored over a parameter
+    // already at its default would stay in the tree and in every later save.
+    juce::var finiteValueFor (const juce::AudioProcessorValueTreeState& state, const juce::String& id,
+                              const juce::var& value)
+    {
+        const auto number = (double) value;
+        if (std::isfinite (number))
+            return value;
+
+        auto* parameter = state.getParameter (id);
+        if (parameter == nullptr)
+            return value;
+
+        const auto normalised = std::isnan (number) ? parameter->getDefaultValue() : (number > 0.0 ? 1.0f : 0.0f);
+        return (double) parameter->convertFrom0to1 (normalised);
     }
 
     bool isOn (const std::atomic<float>* value) noexcept { return value->load() != 0.0f; }
@@ -207,28 +251,32 @@ void UndalorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void UndalorAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // Text of the XML form that is unsafe to hand to the parser is treated like text that does
-    // not parse: the block is read as a stream instead.
-    std::unique_ptr<juce::XmlElement> xml;
+    // Text of the older XML form that is unsafe to hand to the parser is refused like a block
+    // without a tree: the state stays as it was. Read as a stream instead, it would install a
+    // junk tree named after the form's header.
     if (sizeInBytes <= 0 || StateStreamValidator::isSafeToParseAsXml (data, (size_t) sizeInBytes))
-        xml = getXmlFromBinary (data, sizeInBytes);
-
-    if (xml != nullptr)
     {
-        setStateFromXml (*xml);
-        discardSyncedSpeeds (xml->hasAttribute (ParameterIDs::rate1), xml->hasAttribute (ParameterIDs::rate2));
-    }
-    else if (sizeInBytes > 0 && StateStreamValidator::isSafeToRead (data, (size_t) sizeInBytes))
-    {
-        juce::MemoryInputStream stream (data, (size_t) sizeInBytes, true);
-        const auto tree = juce::ValueTree::readFromStream (stream);
-
-        // A block without a readable tree (empty, or an empty type) leaves the state alone.
-        if (tree.isValid())
+        if (const auto xml = getXmlFromBinary (data, sizeInBytes))
         {
-            parameters.replaceState (tree);
-            auto restores = [&tree] (const char* id) { return tree.getChildWithProperty ("id", id).isValid(); };
-            discardSyncedSpeeds (restores (ParameterIDs::rate1), restores (ParameterIDs::rate2));
+            setStateFromXml (*xml);
+            discardSyncedSpeeds (xml->hasAttribute (ParameterIDs::rate1), xml->hasAttribute (ParameterIDs::rate2));
+        }
+        else if (sizeInBytes > 0 && StateStreamValidator::isSafeToRead (data, (size_t) sizeInBytes))
+        {
+            juce::MemoryInputStream stream (data, (size_t) sizeInBytes, true);
+            auto tree = juce::ValueTree::readFromStream (stream);
+
+            for (auto node : tree)
+                if (node.hasType ("PARAM") && node.hasProperty ("value"))
+                    node.setProperty ("value", finiteValueFor (parameters, node["id"].toString(), node["value"]), nullptr);
+
+            // A block without a readable tree (empty, or an empty type) leaves the state alone.
+            if (tree.isValid())
+            {
+                parameters.replaceState (tree);
+                auto restores = [&tree] (const char* id) { return tree.getChildWithProperty ("id", id).isValid(); };
+                discardSyncedSpeeds (restores (ParameterIDs::rate1), restores (ParameterIDs::rate2));
+            }
         }
     }
 
@@ -251,7 +299,7 @@ void UndalorAudioProcessor::setStateFromXml (const juce::XmlElement& xml)
     for (int i = 0; i < xml.getNumAttributes(); ++i)
     {
         const auto name = xml.getAttributeName (i);
-        parameters.getParameterAsValue (name).setValue (xml.getDoubleAttribute (name));
+        parameters.getParameterAsValue (name).setValue (finiteValueFor (parameters, name, xml.getDoubleAttribute (name)));
     }
 }
 

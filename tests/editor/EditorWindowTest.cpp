@@ -4,7 +4,9 @@
 #include "processor/ParameterIDs.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -202,9 +204,14 @@ TEST_F (EditorWindowTest, ReadoutsShowRoundedSpeedsAfterATick)
 
     struct Case { float rate1, rate2; const char* turbo; const char* slowmo; };
 
+    constexpr auto infinity = std::numeric_limits<float>::infinity();
+
     for (const auto& c : { Case { 120.5f, 69.4f, "121", "69" },
                            Case { 69.5f, 19.0f, "70", "19" },
-                           Case { 160.0f, 89.49f, "160", "89" } })
+                           Case { 160.0f, 89.49f, "160", "89" },
+                           // Speeds the parameters never hold still read as numbers.
+                           Case { std::numeric_limits<float>::quiet_NaN(), 3.0e9f, "0", "99999" },
+                           Case { infinity, -infinity, "99999", "-99999" } })
     {
         SCOPED_TRACE (c.turbo);
         setRaw (ParameterIDs::rate1, c.rate1);
@@ -218,6 +225,45 @@ TEST_F (EditorWindowTest, ReadoutsShowRoundedSpeedsAfterATick)
         EXPECT_EQ (e.slowmoLcd->bpm, std::atoi (c.slowmo));
         EXPECT_TRUE (e.turboLcd->isTimerRunning());
     }
+}
+
+// A restored state that holds NaN for every float parameter: the knobs come to rest on numbers
+// instead of passing the NaN back and forth with their parameters for ever.
+TEST_F (EditorWindowTest, OpensOverAStateHoldingNaNAndSettles)
+{
+    auto tree = processor->parameters.copyState();
+    for (const auto* id : { ParameterIDs::rate1, ParameterIDs::rate2, ParameterIDs::depth1, ParameterIDs::depth2,
+                            ParameterIDs::volume1, ParameterIDs::volume2, ParameterIDs::pan1, ParameterIDs::pan2 })
+        tree.getChildWithProperty ("id", id).setProperty ("value", std::numeric_limits<double>::quiet_NaN(), nullptr);
+    juce::MemoryOutputStream stream;
+    tree.writeToStream (stream);
+    processor->setStateInformation (stream.getData(), (int) stream.getDataSize());
+
+    auto& e = openEditor();
+
+    struct ChangeCounter : juce::Slider::Listener
+    {
+        void sliderValueChanged (juce::Slider*) override { ++changes; }
+        int changes = 0;
+    } counter;
+
+    juce::Slider* knobs[] = { e.rate1Knob.get(), e.depth1Knob.get(), e.volume1Knob.get(), e.pan1Knob.get(),
+                              e.rate2Knob.get(), e.depth2Knob.get(), e.volume2Knob.get(), e.pan2Knob.get() };
+    for (auto* knob : knobs)
+        knob->addListener (&counter);
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    counter.changes = 0;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+
+    EXPECT_EQ (counter.changes, 0) << "the knobs keep moving";
+    for (auto* knob : knobs)
+    {
+        EXPECT_TRUE (std::isfinite (knob->getValue())) << knob->getValue();
+        knob->removeListener (&counter);
+    }
+    EXPECT_EQ (e.turboSpeedLabel->getText(), "120");
+    EXPECT_EQ (e.slowmoSpeedLabel->getText(), "60");
 }
 
 TEST_F (EditorWindowTest, LogoIsLitOnlyWhileNotBypassed)

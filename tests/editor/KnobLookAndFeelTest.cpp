@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 constexpr int frameW = KnobLookAndFeel::frameWidth;
@@ -91,7 +93,11 @@ INSTANTIATE_TEST_SUITE_P (BothStrips, KnobFrameSelection,
                                               ::testing::Values (FrameCase { 0.0f, 0 },
                                                                  FrameCase { 0.5f, 59 },
                                                                  FrameCase { 0.999f, 118 },
-                                                                 FrameCase { 1.0f, 119 })));
+                                                                 FrameCase { 1.0f, 119 },
+                                                                 // Positions outside the travel show its nearest end.
+                                                                 FrameCase { -0.5f, 0 },
+                                                                 FrameCase { 1.5f, 119 },
+                                                                 FrameCase { std::numeric_limits<float>::quiet_NaN(), 0 })));
 
 TEST (KnobLookAndFeel, LastFrameIsClippedToTheStripAndDrawnAtFullFrameScale)
 {

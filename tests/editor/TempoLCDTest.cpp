@@ -26,7 +26,9 @@ TEST_P (TempoLCDInterval, BlinksEveryHalfBeat)
 INSTANTIATE_TEST_SUITE_P (Tempi, TempoLCDInterval,
                           ::testing::Values (IntervalCase { 160, 187 }, IntervalCase { 120, 250 },
                                              IntervalCase { 90, 333 }, IntervalCase { 69, 434 },
-                                             IntervalCase { 60, 500 }, IntervalCase { 19, 1578 }));
+                                             IntervalCase { 60, 500 }, IntervalCase { 19, 1578 },
+                                             // No tempo below 1 has a half beat: the slowest blink.
+                                             IntervalCase { 0, 30000 }, IntervalCase { -120, 30000 }));
 
 TEST (TempoLCD, StartsIdleAndEmpty)
 {

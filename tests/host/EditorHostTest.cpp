@@ -5,7 +5,9 @@
 #include "tests/support/Vst3TestHost.h"
 #include "tests/support/WindowManagerAtoms.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 // Before JUCE opens its display: the host's window goes on a bare Xvfb server.
 [[maybe_unused]] static const bool windowManagerAtomsCreated = WindowManagerAtoms::create();
@@ -66,14 +68,39 @@ namespace
         std::vector<Saved> saved;
     };
 
-    // The host's window holding the plug-in's view on the (virtual) desktop.
-    std::unique_ptr<juce::DocumentWindow> showInWindow (juce::AudioProcessorEditor& editor)
+    // The plug-in's view in a host's window on the (virtual) desktop, shown for a while; on
+    // closing, the window lets go of the view before the view goes, as a host does.
+    class HostWindow
     {
-        auto window = std::make_unique<juce::DocumentWindow> ("Undalor Rack", juce::Colours::black, 0, true);
-        window->setContentNonOwned (&editor, true);
-        window->setVisible (true);
-        return window;
-    }
+    public:
+        explicit HostWindow (juce::AudioProcessor& plugin)
+            : editor (plugin.createEditorIfNeeded())
+        {
+            if (editor == nullptr)
+                return;
+
+            window.setContentNonOwned (editor.get(), true);
+            window.setVisible (true);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+        }
+
+        ~HostWindow()
+        {
+            close();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        }
+
+        void close()
+        {
+            window.clearContentComponent();
+            editor.reset();
+        }
+
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+
+    private:
+        juce::DocumentWindow window { "Undalor Rack", juce::Colours::black, 0, true };
+    };
 }
 
 TEST (EditorHost, HostOpensThePluginsWindowAtItsFixedSize)
@@ -85,11 +112,9 @@ TEST (EditorHost, HostOpensThePluginsWindowAtItsFixedSize)
     auto& plugin = host.getPlugin();
     EXPECT_TRUE (plugin.hasEditor());
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+    HostWindow hostWindow (plugin);
+    const auto& editor = hostWindow.editor;
     ASSERT_NE (editor, nullptr);
-
-    auto window = showInWindow (*editor);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
 
     EXPECT_EQ (editor->getWidth(), 1163);
     EXPECT_EQ (editor->getHeight(), 245);
@@ -99,10 +124,31 @@ TEST (EditorHost, HostOpensThePluginsWindowAtItsFixedSize)
     const auto request = proxy.server.getRequests().front();
     EXPECT_EQ (request.method, "CONNECT");
     EXPECT_TRUE (request.path.startsWith (juce::URL (UNDALOR_UPDATE_SERVICE_URL).getDomain()));
+}
 
-    window->clearContentComponent();
-    editor.reset();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+// A project whose state holds NaN for every float parameter: the window opens, settles and
+// closes as over any other state.
+TEST (EditorHost, WindowOpensAndClosesOverAStateHoldingNaN)
+{
+    ScopedLocalProxy proxy;
+    Vst3TestHost host;
+    ASSERT_TRUE (host.isLoaded()) << host.getLoadError();
+
+    const auto fresh = host.getState();
+    auto tree = Vst3TestHost::processorTreeFrom (fresh);
+    for (const auto* id : { "rate1", "rate2", "depth1", "depth2", "volume1", "volume2", "pan1", "pan2" })
+        tree.getChildWithProperty ("id", id).setProperty ("value", std::numeric_limits<double>::quiet_NaN(), nullptr);
+    host.setState (Vst3TestHost::withProcessorState (fresh, tree));
+
+    {
+        HostWindow hostWindow (host.getPlugin());
+        ASSERT_NE (hostWindow.editor, nullptr);
+        EXPECT_EQ (hostWindow.editor->getWidth(), 1163);
+    }
+
+    const auto saved = Vst3TestHost::processorTreeFrom (host.getState());
+    for (const auto& node : saved)
+        EXPECT_TRUE (std::isfinite ((double) node["value"])) << node["id"].toString();
 }
 
 // The update service accepts the plug-in's request and never answers. Closing the window must
@@ -115,17 +161,16 @@ TEST (EditorHost, ClosingTheWindowDoesNotWaitForASilentUpdateService)
     auto host = std::make_unique<Vst3TestHost>();
     ASSERT_TRUE (host->isLoaded()) << host->getLoadError();
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (host->getPlugin().createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
-    auto window = showInWindow (*editor);
-    ASSERT_TRUE (proxy.server.waitForRequests (1, 10000)) << "opening the window asks for updates";
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    {
+        HostWindow hostWindow (host->getPlugin());
+        ASSERT_NE (hostWindow.editor, nullptr);
+        ASSERT_TRUE (proxy.server.waitForRequests (1, 10000)) << "opening the window asks for updates";
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 
-    const auto closing = juce::Time::getMillisecondCounterHiRes();
-    window->clearContentComponent();
-    editor.reset();
-    window.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - closing, 100.0) << "closing waited for the network";
+        const auto closing = juce::Time::getMillisecondCounterHiRes();
+        hostWindow.close();
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - closing, 100.0) << "closing waited for the network";
+    }
 
     ASSERT_EQ (proxy.server.getRequests().size(), 1u);
     ASSERT_FALSE (proxy.server.waitForHangUps (1, 0)) << "the request is still waiting for the service";

@@ -4,21 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace TremoloTestSupport;
 
 namespace
 {
-    // The plug-in's own saved tree inside a host-side state.
-    juce::ValueTree processorTree (const juce::MemoryBlock& hostState)
-    {
-        const auto bytes = Vst3TestHost::processorStateFrom (hostState);
-        return juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
-    }
-
     double savedValue (Vst3TestHost& host, const char* id)
     {
-        return (double) processorTree (host.getState()).getChildWithProperty ("id", id)["value"];
+        return (double) Vst3TestHost::processorTreeFrom (host.getState()).getChildWithProperty ("id", id)["value"];
     }
 
     juce::AudioBuffer<float> processSilence (Vst3TestHost& host, int numSamples)
@@ -130,7 +124,7 @@ TEST (ProcessorHost, StateRoundTripsThroughTheVst3Interface)
     processSilence (source, 64); // the plug-in takes host parameter changes with the audio
 
     const auto saved = source.getState();
-    const auto savedTree = processorTree (saved);
+    const auto savedTree = Vst3TestHost::processorTreeFrom (saved);
     ASSERT_EQ (savedTree.getType().toString(), "UndalorPreset");
     EXPECT_NEAR ((double) savedTree.getChildWithProperty ("id", "rate1")["value"], 69.0 + 0.25 * 91.0, 1e-3);
     EXPECT_NEAR ((double) savedTree.getChildWithProperty ("id", "depth2")["value"], 0.9, 1e-5);
@@ -144,4 +138,87 @@ TEST (ProcessorHost, StateRoundTripsThroughTheVst3Interface)
     EXPECT_EQ (Vst3TestHost::processorStateFrom (target.getState()), Vst3TestHost::processorStateFrom (saved));
     for (const auto& [index, normalised] : changes)
         EXPECT_NEAR (target.getPlugin().getParameters()[index]->getValue(), normalised, 1e-5) << "index " << index;
+}
+
+// A damaged project or a host offers every float parameter values that are not numbers, by each
+// route a host has: the plug-in's state, the older XML form inside it and a normalised write.
+// The audio stays finite, the parameter takes its default (NaN) or its range's end (an
+// infinity), and the next save holds numbers only.
+TEST (ProcessorHost, NoRouteLeavesAFloatParameterOrTheAudioNotFinite)
+{
+    struct FloatParameter { const char* id; double minimum, maximum, defaultValue, start; };
+    const FloatParameter floats[] = {
+        { "rate1", 69.0, 160.0, 120.0, 100.0 },     { "rate2", 19.0, 90.0, 60.0, 30.0 },
+        { "depth1", 0.0, 1.0, 0.5, 0.8 },           { "depth2", 0.0, 1.0, 0.5, 0.9 },
+        { "volume1", 0.0, 3.1622777, 1.0, 2.0 },    { "volume2", 0.0, 3.1622777, 1.0, 1.5 },
+        { "pan1", -10.0, 10.0, -10.0, 3.0 },        { "pan2", -10.0, 10.0, 10.0, -4.0 },
+    };
+    constexpr auto infinity = std::numeric_limits<double>::infinity();
+    const std::pair<double, const char*> offered[] = {
+        { std::numeric_limits<double>::quiet_NaN(), "nan" }, { infinity, "inf" }, { -infinity, "-inf" },
+    };
+    enum class Route { state, olderXmlForm, hostWrite };
+
+    Vst3TestHost host;
+    ASSERT_TRUE (host.isLoaded()) << host.getLoadError();
+    host.prepare (48000.0, 512);
+
+    // Every float parameter away from its default and from the ends of its range, so that each
+    // outcome shows.
+    const auto fresh = host.getState();
+    auto startTree = Vst3TestHost::processorTreeFrom (fresh);
+    for (const auto& p : floats)
+        startTree.getChildWithProperty ("id", p.id).setProperty ("value", p.start, nullptr);
+    const auto start = Vst3TestHost::withProcessorState (fresh, startTree);
+    ASSERT_FALSE (start.isEmpty());
+
+    for (const auto route : { Route::state, Route::olderXmlForm, Route::hostWrite })
+    {
+        for (int index = 0; index < (int) std::size (floats); ++index)
+        {
+            for (const auto& [value, text] : offered)
+            {
+                const auto& p = floats[index];
+                SCOPED_TRACE (juce::String ("route ") + juce::String ((int) route) + ", " + p.id + " = " + text);
+                host.setState (start);
+                ASSERT_NEAR (savedValue (host, p.id), p.start, 1e-5);
+
+                if (route == Route::state)
+                {
+                    auto tree = startTree.createCopy();
+                    tree.getChildWithProperty ("id", p.id).setProperty ("value", value, nullptr);
+                    host.setState (Vst3TestHost::withProcessorState (fresh, tree));
+                }
+                else if (route == Route::olderXmlForm)
+                {
+                    const auto xml = "<S " + juce::String (p.id) + "=\"" + text + "\"/>";
+                    juce::MemoryOutputStream block;
+                    block.write ("VC2!", 4);
+                    block.writeInt ((int) xml.getNumBytesAsUTF8());
+                    block << xml;
+                    host.setState (Vst3TestHost::withProcessorState (fresh, block.getMemoryBlock()));
+                }
+                else
+                {
+                    host.getPlugin().getParameters()[index]->setValueNotifyingHost ((float) value);
+                }
+
+                for (int block = 0; block < 4; ++block)
+                {
+                    auto buffer = makeSignal (2, 512, block * 512);
+                    host.process (buffer);
+                    for (int c = 0; c < 2; ++c)
+                        for (int i = 0; i < 512; ++i)
+                            ASSERT_TRUE (std::isfinite (buffer.getSample (c, i))) << "block " << block << ", sample " << i;
+                }
+
+                const auto saved = Vst3TestHost::processorTreeFrom (host.getState());
+                for (const auto& q : floats)
+                    ASSERT_TRUE (std::isfinite ((double) saved.getChildWithProperty ("id", q.id)["value"])) << q.id;
+
+                const auto expected = std::isnan (value) ? p.defaultValue : (value > 0.0 ? p.maximum : p.minimum);
+                EXPECT_NEAR ((double) saved.getChildWithProperty ("id", p.id)["value"], expected, 1e-5 * std::max (1.0, p.maximum));
+            }
+        }
+    }
 }

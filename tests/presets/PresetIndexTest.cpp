@@ -156,21 +156,44 @@ namespace
 
     TEST_F (PresetIndex, AnUnparsableIndexFileIsRebuiltFromDisk)
     {
-        const char* contents[] = { "", "   ", "<Files><Factory>", "not xml at all", "<?xml version=\"1.0\"?>" };
+        auto repeated = [] (const std::string& piece, size_t count)
+        {
+            std::string text;
+            text.reserve (piece.size() * count);
+            for (size_t i = 0; i < count; ++i)
+                text += piece;
+            return text;
+        };
+
+        std::string junk;
+        for (int i = 0; i < 4096; ++i)
+            junk += (char) ((i * 7919 + 13) % 256);
+
+        // A parsable document under another root tag, which would survive a parse, made too big
+        // to be read.
+        const auto huge = "<Library>" + std::string ((size_t) PresetManager::maximumIndexFileSize, ' ') + "</Library>";
+
+        const std::pair<const char*, std::string> contents[] = {
+            { "empty", "" }, { "blank", "   " }, { "unclosed", "<Files><Factory>" }, { "no XML", "not xml at all" },
+            { "a declaration only", "<?xml version=\"1.0\"?>" },
+            { "nesting deep enough to exhaust the stack", "<Files>" + repeated ("<presets name=\"x\">", 50000) },
+            { "an entity that refers to itself", R"(<!DOCTYPE Files [<!ENTITY a "&a;">]><Files>&a;</Files>)" },
+            { "text after a processing instruction, which the parser reads for ever", "<Files><?x?>text</Files>" },
+            { "binary junk", junk },
+            { "binary junk ending inside a character", "<Files a=\"" + junk.substr (0, 100) + "\xf0" },
+            { "more than the size read", huge },
+        };
 
         ASSERT_TRUE (writePreset (userFolder.getChildFile ("Mine.preset")));
 
-        for (const auto* content : contents)
+        for (const auto& [name, content] : contents)
         {
-            SCOPED_TRACE (juce::String ("files.xml: \"") + content + "\"");
+            SCOPED_TRACE (name);
             commonFolder.createDirectory();
             indexFile.deleteFile();
-            {
-                juce::FileOutputStream stream (indexFile);
-                ASSERT_TRUE (stream.openedOk());
-                stream.write (content, std::strlen (content));
-            }
-            ASSERT_EQ (indexFile.getSize(), (juce::int64) std::strlen (content));
+            ASSERT_TRUE (content.empty() ? indexFile.create().wasOk()
+                                         : indexFile.replaceWithData (content.data(), content.size()));
+            ASSERT_EQ (indexFile.getSize(), (juce::int64) content.size());
 
             const auto manager = makeManager();
 

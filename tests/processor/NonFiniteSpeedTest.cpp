@@ -11,9 +11,10 @@
 
 using namespace TremoloTestSupport;
 
-// A speed that is not a number can reach the processor from a saved state, the older XML form
-// or the host. While it lasts the oscillator holds still; once the speed is sane again the
-// output follows the law again.
+// A speed that is not a number, offered by a saved state, the older XML form or the host, never
+// reaches the processor: the parameter takes its default instead. Should one be read all the
+// same, the oscillator holds still while it lasts; once the speed is sane again the output
+// follows the law again.
 namespace
 {
     constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
@@ -97,6 +98,7 @@ TEST (NonFiniteSpeed, TheOutputRecoversOnceTheSpeedIsANumberAgain)
         const char* id;
         bool linked;
         void (*makeNaN) (UndalorAudioProcessor&, const char* id);
+        bool pastTheParameter = false;
     };
     const Case cases[] = {
         { "a saved state holding NaN", ParameterIDs::rate1, false,
@@ -111,6 +113,10 @@ TEST (NonFiniteSpeed, TheOutputRecoversOnceTheSpeedIsANumberAgain)
           [] (UndalorAudioProcessor& p, const char* id) { p.parameters.getParameter (id)->setValueNotifyingHost ((float) notANumber); } },
         { "the host, with unit 2 linked to unit 1", ParameterIDs::rate1, true,
           [] (UndalorAudioProcessor& p, const char* id) { p.parameters.getParameter (id)->setValueNotifyingHost ((float) notANumber); } },
+        { "the value the processor reads, past the parameter", ParameterIDs::rate1, false,
+          [] (UndalorAudioProcessor& p, const char* id) { p.parameters.getRawParameterValue (id)->store ((float) notANumber); }, true },
+        { "the value the processor reads, past the parameter, with unit 2 linked", ParameterIDs::rate1, true,
+          [] (UndalorAudioProcessor& p, const char* id) { p.parameters.getRawParameterValue (id)->store ((float) notANumber); }, true },
     };
 
     for (const auto& c : cases)
@@ -123,8 +129,16 @@ TEST (NonFiniteSpeed, TheOutputRecoversOnceTheSpeedIsANumberAgain)
         runBlock (processor, 1000, position);
         position += 1000;
 
+        const auto defaultValue = plainValue (processor, c.id);
+        setPlain (processor, indexOf (c.id), 80.0);
+        juce::MemoryBlock save; // the tree takes the value, as the parameter state's timer would give it
+        processor.getStateInformation (save);
         c.makeNaN (processor, c.id);
-        ASSERT_TRUE (std::isnan (plainValue (processor, c.id))) << "the route did not deliver a NaN";
+        const auto held = plainValue (processor, c.id);
+        if (c.pastTheParameter)
+            ASSERT_TRUE (std::isnan (held)) << "the processor was not given a NaN";
+        else
+            ASSERT_EQ (held, defaultValue) << "the parameter holds its default instead";
 
         // Processed, bypassed and skipped blocks alike.
         for (const auto bypass : { 0.0, 1.0, 0.0 })

@@ -1,10 +1,12 @@
 #include "processor/ParameterIDs.h"
+#include "processor/XmlParseGuard.h"
 #include "processor/UndalorAudioProcessor.h"
 #include "tests/support/TremoloTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 using namespace TremoloTestSupport;
@@ -91,6 +93,34 @@ namespace
         return out.getMemoryBlock();
     }
 
+    // Restores the block over a state away from the defaults, with a "path": neither the tree nor
+    // what a save writes may change.
+    void expectRestoreLeavesTheState (const void* data, size_t size)
+    {
+        UndalorAudioProcessor processor;
+        setPlain (processor, 0, 100.0);
+        processor.parameters.state.setProperty ("path", "/a.preset", nullptr);
+        const auto before = bytesOf (saved (processor));
+        const auto tree = processor.parameters.state;
+
+        restore (processor, data, size);
+
+        EXPECT_TRUE (processor.parameters.state == tree) << "the tree is neither replaced";
+        EXPECT_EQ (bytesOf (saved (processor)), before) << "nor changed";
+    }
+
+    // A document element setting "rate1" to 100 with elements nested inside it to the given
+    // depth, the document element counting as the first.
+    std::string nested (int depth)
+    {
+        std::string text = R"(<S rate1="100">)";
+        for (int i = 1; i < depth; ++i)
+            text += "<c>";
+        for (int i = 1; i < depth; ++i)
+            text += "</c>";
+        return text + "</S>";
+    }
+
     // Compares two streams and names the first byte where they part.
     testing::AssertionResult sameBytes (const Bytes& actual, const Bytes& expected)
     {
@@ -170,6 +200,10 @@ TEST (SavedState, OlderXmlFormSetsTheNamedParametersOnly)
         std::map<juce::String, float> changed;
     };
     const std::string plain = R"(<Anything rate1="100" depth2="0.25" colour="blue"/>)";
+    std::string manyTags = R"(<S rate1="100">)";
+    for (int i = 0; i < 600; ++i)
+        manyTags += "<c/>";
+    manyTags += "</S>";
     const Case cases[] = {
         { "numbers for two parameters and one unknown attribute", plain, 0,
           { { "rate1", 100.0f }, { "depth2", 0.25f } } },
@@ -184,6 +218,15 @@ TEST (SavedState, OlderXmlFormSetsTheNamedParametersOnly)
           R"(<S rate1="1&#48;0" depth2="&#x30;.25"/>)", 0, { { "rate1", 100.0f }, { "depth2", 0.25f } } },
         { "the five predefined entities", R"(<S note="&amp;&lt;&gt;&quot;&apos;" pan1="-2"/>)", 0,
           { { "pan1", -2.0f } } },
+        { "a comment", R"(<!-- saved by 1.0 --><x rate1="100"/>)", 0, { { "rate1", 100.0f } } },
+        { "a document type without entities", R"(<!DOCTYPE x><x rate1="100"/>)", 0, { { "rate1", 100.0f } } },
+        { "an undeclared entity stands for its name", R"(<x note="&hundred;" rate1="100"/>)", 0,
+          { { "rate1", 100.0f } } },
+        { "a character reference without digits leaves text that is no number",
+          R"(<x rate1="&#;100" depth1="0.75"/>)", 0, { { "rate1", 69.0f }, { "depth1", 0.75f } } },
+        { "more tags than any saved state holds", manyTags, 0, { { "rate1", 100.0f } } },
+        { "nesting as deep as the parser is let go", nested (XmlParseGuard::maximumDepth), 0,
+          { { "rate1", 100.0f } } },
     };
 
     for (const auto& c : cases)
@@ -250,37 +293,17 @@ TEST (SavedState, BlocksWithoutATreeLeaveTheStateAsItWas)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        UndalorAudioProcessor processor;
-        setPlain (processor, 0, 100.0);
-        processor.parameters.state.setProperty ("path", "/a.preset", nullptr);
-        const auto before = bytesOf (saved (processor));
-        const auto tree = processor.parameters.state;
-
-        restore (processor, c.bytes.data(), c.bytes.size());
-
-        EXPECT_TRUE (processor.parameters.state == tree);
-        EXPECT_EQ (bytesOf (saved (processor)), before);
+        expectRestoreLeavesTheState (c.bytes.data(), c.bytes.size());
     }
 }
 
-TEST (SavedState, OlderXmlFormTextUnsafeToParseIsReadAsAStream)
+TEST (SavedState, OlderXmlFormTextThatDoesNotParseIsReadAsAStream)
 {
-    std::string manyTags = R"(<S rate1="100">)";
-    for (int i = 0; i < 600; ++i)
-        manyTags += "<c/>";
-    manyTags += "</S>";
-
     struct Case { const char* name; std::string xml; };
     const Case cases[] = {
-        { "an entity that refers to itself", R"(<!DOCTYPE x [<!ENTITY a "&a;">]><x rate1="&a;"/>)" },
-        { "an entity that refers to an undeclared one", R"(<!DOCTYPE x [<!ENTITY a "&xa;">]><x rate1="&a;"/>)" },
-        { "a document type without entities", R"(<!DOCTYPE x><x rate1="100"/>)" },
-        { "a comment", R"(<!-- c --><x rate1="100"/>)" },
-        { "an undeclared entity", R"(<x rate1="&hundred;"/>)" },
         { "a bare ampersand", R"(<x rate1="1&00"/>)" },
-        { "a character reference without digits", R"(<x rate1="&#;100"/>)" },
         { "an unterminated character reference", R"(<x rate1="&#49"/>)" },
-        { "more tags than a saved state ever holds", manyTags },
+        { "an element that is never closed", R"(<x rate1="100">)" },
     };
 
     for (const auto& c : cases)
@@ -304,6 +327,76 @@ TEST (SavedState, OlderXmlFormTextUnsafeToParseIsReadAsAStream)
         EXPECT_EQ (processor.parameters.state.getType(), streamTree.getType());
         EXPECT_FALSE (processor.parameters.state.hasProperty ("path"));
         EXPECT_EQ (allValues (processor), before) << "the stream names no parameter";
+    }
+}
+
+TEST (SavedState, OlderXmlFormTextUnsafeToParseLeavesTheStateAsItWas)
+{
+    // Nesting that a count of tags or a plain tokenizer would not see: the parser reads an
+    // undeclared entity's name as elements when it starts a tag, and a comment opened inside
+    // that name is not one.
+    std::string hiddenNesting = R"(<S rate1="100">&<!--;)";
+    for (int i = 0; i < 5000; ++i)
+        hiddenNesting += "<c>";
+
+    struct Case { const char* name; std::string xml; };
+    const Case cases[] = {
+        { "an entity that refers to itself", R"(<!DOCTYPE x [<!ENTITY a "&a;">]><x rate1="&a;"/>)" },
+        { "an entity that refers to an undeclared one", R"(<!DOCTYPE x [<!ENTITY a "&xa;">]><x rate1="&a;"/>)" },
+        { "an entity declared in other letter case", R"(<!DOCTYPE x [<!eNtItY a "1">]><x rate1="100"/>)" },
+        { "nesting one level deeper than the parser is let go", nested (XmlParseGuard::maximumDepth + 1) },
+        { "nesting deep enough to exhaust the stack", nested (50000) },
+        { "nesting hidden in an entity's name", hiddenNesting },
+        { "a text that ends inside a hexadecimal character reference", R"(<x rate1="100" a="&#x4)" },
+        { "a text that ends inside a multi-byte character", std::string (R"(<x rate1="100" a=")") + "\xe2\x82" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto block = legacyBlock (c.xml, (int) c.xml.size());
+        expectRestoreLeavesTheState (block.getData(), block.getSize());
+    }
+}
+
+// A value restored over a parameter that already holds the value it stands for does not move the
+// parameter, so the parameter state would never write its own value back: a NaN restored over
+// a default would stay in the tree and in every later save.
+TEST (SavedState, NotANumberRestoredOverADefaultIsSavedAsTheDefault)
+{
+    const char* floats[] = { "rate1", "rate2", "depth1", "depth2", "volume1", "volume2", "pan1", "pan2" };
+
+    for (const auto* id : floats)
+    {
+        for (const bool olderForm : { false, true })
+        {
+            SCOPED_TRACE (juce::String (id) + (olderForm ? " in the older XML form" : " in a saved tree"));
+            UndalorAudioProcessor processor;
+            auto* parameter = processor.parameters.getParameter (id);
+            parameter->setValueNotifyingHost (0.9f);
+            parameter->setValueNotifyingHost (parameter->getDefaultValue());
+            const auto defaults = allValues (processor);
+            saved (processor);
+
+            if (olderForm)
+            {
+                const auto xml = "<S " + std::string (id) + "=\"nan\"/>";
+                restore (processor, legacyBlock (xml, (int) xml.size()));
+            }
+            else
+            {
+                auto tree = processor.parameters.copyState();
+                tree.getChildWithProperty ("id", id).setProperty ("value", std::numeric_limits<double>::quiet_NaN(), nullptr);
+                juce::MemoryOutputStream stream;
+                tree.writeToStream (stream);
+                restore (processor, stream.getMemoryBlock());
+            }
+
+            const auto reread = juce::ValueTree::readFromData (saved (processor).getData(), saved (processor).getSize());
+            const auto savedValue = (double) reread.getChildWithProperty ("id", id)["value"];
+            EXPECT_EQ (allValues (processor), defaults);
+            EXPECT_NEAR (savedValue, (double) defaults.at (id), 1e-6);
+        }
     }
 }
 

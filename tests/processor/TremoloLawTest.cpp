@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 // The fast oscillator against std::cos at the corners of what a host can ask for: slowest and
@@ -130,6 +131,55 @@ TEST (TremoloLaw, NonFiniteSpeedsAndPhasesDoNotStick)
             }
             EXPECT_NEAR (phase1, std::fmod (c.expectedStart1 + n * c.expectedIncrement1, TremoloLaw::twoPi), 1e-9);
             EXPECT_TRUE (std::isfinite (phase2));
+        }
+    }
+}
+
+// A unit whose depth, volume or pan is not a number (or whose gain would not be) leaves the
+// signal as the other unit alone makes it, instead of filling it with NaN.
+TEST (TremoloLaw, UnitsWithValuesThatAreNotFiniteKeepTheOutputFinite)
+{
+    constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr auto inf = std::numeric_limits<double>::infinity();
+    const auto increment1 = TremoloLaw::phaseIncrementFor (120.0, 48000);
+    const auto increment2 = TremoloLaw::phaseIncrementFor (60.0, 48000);
+    const TremoloLaw::Unit sane1 { 0.8, 1.2, -4.0, increment1 };
+    const TremoloLaw::Unit sane2 { 0.6, 0.9, 5.0, increment2 };
+
+    auto run = [] (const TremoloLaw::Unit& unit1, const TremoloLaw::Unit& unit2)
+    {
+        std::vector<float> left (700, 1.0f), right (700, 1.0f);
+        float* channels[] = { left.data(), right.data() };
+        double phase1 = 0.3, phase2 = 1.1;
+        TremoloLaw::process (channels, 2, 700, unit1, unit2, phase1, phase2);
+        left.insert (left.end(), right.begin(), right.end());
+        return left;
+    };
+
+    for (const auto odd : { nan, inf, -inf })
+    {
+        for (int field = 0; field < 3; ++field)
+        {
+            for (const bool second : { false, true })
+            {
+                SCOPED_TRACE (std::to_string (odd) + (second ? " in unit 2's " : " in unit 1's ")
+                              + (field == 0 ? "depth" : field == 1 ? "volume" : "pan"));
+                auto unit1 = sane1, unit2 = sane2;
+                auto& oddUnit = second ? unit2 : unit1;
+                (field == 0 ? oddUnit.depth : field == 1 ? oddUnit.volume : oddUnit.pan) = odd;
+
+                const auto output = run (unit1, unit2);
+                for (const auto sample : output)
+                    ASSERT_TRUE (std::isfinite (sample));
+
+                if (std::isnan (odd))
+                {
+                    // A depth of 0 at unity volume makes a unit's factor exactly 1.
+                    auto neutral1 = sane1, neutral2 = sane2;
+                    (second ? neutral2 : neutral1) = TremoloLaw::Unit { 0.0, 1.0, 0.0, 0.0 };
+                    EXPECT_EQ (output, run (neutral1, neutral2));
+                }
+            }
         }
     }
 }

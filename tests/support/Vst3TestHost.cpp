@@ -125,6 +125,36 @@ juce::MemoryBlock Vst3TestHost::processorStateFrom (const juce::MemoryBlock& hos
     return { data, size };
 }
 
+juce::MemoryBlock Vst3TestHost::withProcessorState (const juce::MemoryBlock& hostState,
+                                                    const juce::MemoryBlock& processorState)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
+    if (component == nullptr)
+        return {};
+
+    component->deleteAllTextElements();
+    component->addTextElement (processorState.toBase64Encoding());
+
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*xml, result);
+    return result;
+}
+
+juce::MemoryBlock Vst3TestHost::withProcessorState (const juce::MemoryBlock& hostState,
+                                                    const juce::ValueTree& processorTree)
+{
+    juce::MemoryOutputStream stream;
+    processorTree.writeToStream (stream);
+    return withProcessorState (hostState, stream.getMemoryBlock());
+}
+
+juce::ValueTree Vst3TestHost::processorTreeFrom (const juce::MemoryBlock& hostState)
+{
+    const auto bytes = processorStateFrom (hostState);
+    return juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+}
+
 juce::AudioProcessorParameter* Vst3TestHost::findParameter (const juce::String& name)
 {
     for (auto* parameter : getPlugin().getParameters())

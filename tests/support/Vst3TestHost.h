@@ -45,6 +45,19 @@ public:
     // wrapper's "JUCEPrivateData" trailer. Empty when the state holds no component state.
     static juce::MemoryBlock processorStateFrom (const juce::MemoryBlock& hostState);
 
+    // A host-side state like hostState whose component state is the given bytes of the
+    // plug-in's own, without the wrapper's trailer (as a project of an older version holds it).
+    // Empty when hostState holds no component state.
+    static juce::MemoryBlock withProcessorState (const juce::MemoryBlock& hostState,
+                                                 const juce::MemoryBlock& processorState);
+
+    // The same with the stream of a tree: the plug-in's own saved form.
+    static juce::MemoryBlock withProcessorState (const juce::MemoryBlock& hostState,
+                                                 const juce::ValueTree& processorTree);
+
+    // The plug-in's own saved tree inside a host-side state.
+    static juce::ValueTree processorTreeFrom (const juce::MemoryBlock& hostState);
+
     // A parameter by its display name, or nullptr.
     juce::AudioProcessorParameter* findParameter (const juce::String& name);
 
