@@ -31,7 +31,7 @@ void PresetFoldersFixture::SetUp()
     writePreset (userFolder().getChildFile ("Other.preset"), { { "rate1", 140.0 } });
 }
 
-void PresetFoldersFixture::TearDown()
+PresetFoldersFixture::~PresetFoldersFixture()
 {
     processor.reset();
     folders.reset();

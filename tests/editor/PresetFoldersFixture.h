@@ -27,7 +27,9 @@ class PresetFoldersFixture : public testing::Test
 {
 protected:
     void SetUp() override;
-    void TearDown() override;
+    // The processor and the folders go here, after a derived fixture's own members (a menu bar,
+    // an editor) are gone: as in a host, the window is closed before the processor is dropped.
+    ~PresetFoldersFixture() override;
 
     juce::File factoryFolder() const;
     juce::File artistsFolder() const;

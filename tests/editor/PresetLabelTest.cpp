@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -253,5 +254,80 @@ TEST (LabelLookAndFeel, LcdFontIsOneSharedSevenSegmentFace)
     EXPECT_GT (eight, 5.0f);
     for (const auto& c : cases)
         EXPECT_NEAR (font.getStringWidthFloat (c.text), c.cells * eight, 0.001f * eight) << '"' << c.text << '"';
+}
+
+// One character as the preset label shows it: red on the LCD ground at height 30 under the
+// label's half-scale transform (15 pixels on screen), vertically centred in the label's 20 pixels.
+juce::Image renderAtLabelSize (juce::juce_wchar character, int width)
+{
+    constexpr int height = 20;
+    juce::Image image (juce::Image::RGB, width, height, true);
+    juce::Graphics g (image);
+    g.fillAll (juce::Colour (0xff0e0e0e));
+    g.addTransform (juce::AffineTransform::scale (0.5f));
+    g.setFont (morvessa::getLcdFont().withHeight (30.0f));
+    g.setColour (juce::Colour (0xffff0000));
+    g.drawText (juce::String::charToString (character), 2, 0, width * 2, height * 2,
+                juce::Justification::centredLeft, false);
+    return image;
+}
+
+// How far apart two glyph images read, in fully lit pixels: the red channels are softened over
+// 3 x 3 pixels first, since a stroke moved by one pixel reads as the same shape.
+float visibleDifference (const juce::Image& a, const juce::Image& b)
+{
+    auto softened = [] (const juce::Image& image, int x, int y)
+    {
+        int sum = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                sum += image.getPixelAt (juce::jlimit (0, image.getWidth() - 1, x + dx),
+                                         juce::jlimit (0, image.getHeight() - 1, y + dy)).getRed();
+        return (float) sum / 9.0f;
+    };
+
+    float difference = 0.0f;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            difference += std::abs (softened (a, x, y) - softened (b, x, y));
+
+    return difference / 255.0f;
+}
+
+// On a fourteen-segment face the closest pairs (P and R, O and Q, B and D, G and 6) differ by a
+// single short segment; squeezed too far, that segment shrinks to a pixel or two and the centre
+// strokes merge with the sides ("D" like "0", "B" like "3"). Every pair must differ by at least
+// three and a half fully lit pixels at the size the label shows them.
+TEST (LabelLookAndFeel, EveryLetterAndDigitReadsDistinctlyAtTheLabelsSize)
+{
+    const juce::String characters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+    constexpr float clearDifference = 3.5f;
+
+    const auto cell = morvessa::getLcdFont().withHeight (30.0f).getStringWidthFloat ("8");
+    const int width = (int) std::ceil (cell / 2.0f) + 3;
+
+    std::vector<juce::Image> glyphs;
+    for (int i = 0; i < characters.length(); ++i)
+        glyphs.push_back (renderAtLabelSize (characters[i], width));
+
+    for (int i = 0; i < characters.length(); ++i)
+    {
+        float lit = 0.0f;
+        for (int y = 0; y < glyphs[(size_t) i].getHeight(); ++y)
+            for (int x = 0; x < width; ++x)
+                lit += (float) glyphs[(size_t) i].getPixelAt (x, y).getRed() / 255.0f;
+        EXPECT_GT (lit, 10.0f) << "'" << (char) characters[i] << "' is drawn";
+    }
+
+    for (int i = 0; i < characters.length(); ++i)
+        for (int k = i + 1; k < characters.length(); ++k)
+        {
+            // A small letter may share its capital's glyph, as on a real LCD.
+            if (juce::CharacterFunctions::toUpperCase (characters[i]) == juce::CharacterFunctions::toUpperCase (characters[k]))
+                continue;
+
+            EXPECT_GE (visibleDifference (glyphs[(size_t) i], glyphs[(size_t) k]), clearDifference)
+                << "'" << (char) characters[i] << "' and '" << (char) characters[k] << "' look alike";
+        }
 }
 } // namespace
