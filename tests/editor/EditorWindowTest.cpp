@@ -19,12 +19,6 @@ protected:
         makeProcessor();
     }
 
-    void TearDown() override
-    {
-        editor.reset();
-        PresetFoldersFixture::TearDown();
-    }
-
     UndalorAudioProcessorEditor& openEditor()
     {
         editor.reset (dynamic_cast<UndalorAudioProcessorEditor*> (processor->createEditor()));

@@ -18,12 +18,6 @@ protected:
         recorder.attachTo (*menuBar);
     }
 
-    void TearDown() override
-    {
-        menuBar.reset();
-        PresetFoldersFixture::TearDown();
-    }
-
     void click (MenuComponent::MenuButton index)
     {
         menuBar->buttonClicked (menuBar->buttons[(size_t) index].get());
