@@ -207,7 +207,9 @@ TEST_F (PresetDisplayTest, ItemChosenAfterTheWindowClosedDoesNothing)
     // Closing the window closes its menu, which lets go of the look-and-feel that went with it.
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     if (menuOnScreen != nullptr)
+    {
         EXPECT_NE (&menuOnScreen->getLookAndFeel(), menuLook);
+    }
 
     chosen();
 
