@@ -1,5 +1,6 @@
 #include "presets/PresetManager.h"
 
+#include "presets/BoundedFileReader.h"
 #include "presets/NativePath.h"
 #include "presets/PresetComparator.h"
 #include "presets/PresetIndexIDs.h"
@@ -33,23 +34,15 @@ namespace
     std::unique_ptr<juce::XmlElement> parseIndexFile (const juce::File& file)
     {
         // Far more than an index of every preset a user could keep; the file is shared by every
-        // instance (and on Windows every user), so nothing bigger is read at all.
-        constexpr auto maximumIndexFileSize = PresetManager::maximumIndexFileSize;
+        // instance (and on Windows every user), so nothing bigger is read at all. Nor is
+        // anything but a regular file, whose opening could block the instance being built.
+        const auto bytes = BoundedFileReader::read (file, PresetManager::maximumIndexFileSize);
 
-        if (file.getSize() > maximumIndexFileSize)
+        if (! bytes.has_value())
             return {};
 
-        juce::FileInputStream in (file);
-        if (! in.openedOk())
-            return {};
-
-        juce::MemoryBlock bytes;
-        in.readIntoMemoryBlock (bytes, maximumIndexFileSize + 1);
-        if ((juce::int64) bytes.getSize() > maximumIndexFileSize)
-            return {};
-
-        auto* text = static_cast<const char*> (bytes.getData());
-        auto size = bytes.getSize();
+        auto* text = static_cast<const char*> (bytes->getData());
+        auto size = bytes->getSize();
         if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (text))
         {
             text += 3;

@@ -1,10 +1,8 @@
 #include "presets/PresetManager.h"
 
-#include "presets/NativePath.h"
+#include "presets/BoundedFileReader.h"
 #include "presets/PresetIndexIDs.h"
 #include "processor/MenuAudioProcessor.h"
-
-#include <filesystem>
 
 namespace
 {
@@ -27,31 +25,12 @@ void PresetManager::selectPreset (const juce::ValueTree& preset)
 
 void PresetManager::loadPresetFile (const juce::File& file)
 {
-    // Only a regular file: opening a named pipe or a device can block for ever, and this runs on
-    // the message thread.
-    std::error_code error;
+    // A saved state is a few hundred bytes; a file far beyond that is no state of ours. Only a
+    // regular file is opened: a named pipe would block the message thread. A file that changed
+    // size under us was read short or long, and half a state is no state.
+    const auto state = BoundedFileReader::read (file, maxPresetFileSize);
 
-    if (! std::filesystem::is_regular_file (toNativePath (file), error))
-        return;
-
-    // A saved state is a few hundred bytes; a file far beyond that is no state of ours, and is
-    // not worth reading whole on the message thread.
-    if (file.getSize() > maxPresetFileSize)
-        return;
-
-    juce::MemoryBlock state;
-
-    {
-        juce::FileInputStream stream (file);
-
-        if (! stream.openedOk())
-            return;
-
-        stream.readIntoMemoryBlock (state, static_cast<juce::pointer_sized_int> (maxPresetFileSize + 1));
-    }
-
-    // A file that changed size under us was read short or long: half a state is no state.
-    if ((juce::int64) state.getSize() != file.getSize())
+    if (! state.has_value())
         return;
 
     auto* menuProcessor = dynamic_cast<morvessa::MenuAudioProcessor*> (processor);
@@ -59,7 +38,7 @@ void PresetManager::loadPresetFile (const juce::File& file)
     if (menuProcessor == nullptr)
         return;
 
-    menuProcessor->setStateInformation (state.getData(), (int) state.getSize());
+    menuProcessor->setStateInformation (state->getData(), (int) state->getSize());
 
     // After the restore, which replaced the state tree: the mark belongs on the new tree.
     getLiveStateTree().setProperty (ids::path, file.getFullPathName(), nullptr);

@@ -1,9 +1,13 @@
 #include "tests/presets/PresetStoreTest.h"
 #include "tests/support/PairedLinkChain.h"
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -206,6 +210,35 @@ namespace
             ASSERT_NE (xml, nullptr);
             EXPECT_TRUE (juce::ValueTree::fromXml (*xml).isEquivalentTo (manager->presetIndex));
         }
+    }
+
+    // The index folder is shared: a named pipe called "files.xml" would block every instance
+    // being built until some writer came. It is replaced like an unparsable index instead.
+    TEST_F (PresetIndex, AnIndexThatIsNotARegularFileIsRebuiltWithoutBlocking)
+    {
+        ASSERT_TRUE (writePreset (userFolder.getChildFile ("Mine.preset")));
+        ASSERT_TRUE (commonFolder.createDirectory().wasOk());
+        ASSERT_EQ (::mkfifo (indexFile.getFullPathName().toRawUTF8(), 0600), 0);
+
+        auto building = std::async (std::launch::async, [this] { return makeManager(); });
+
+        // A generous bound that only a blocked open misses; a writer then releases it.
+        if (building.wait_for (std::chrono::seconds (10)) != std::future_status::ready)
+        {
+            juce::FileOutputStream (indexFile).flush();
+            building.wait();
+            FAIL() << "building the store blocked on the index";
+        }
+
+        const auto manager = building.get();
+        EXPECT_EQ (childNames (manager->getCategoryRoot (PresetManager::userCategory)),
+                   juce::StringArray ({ "Mine.preset" }));
+
+        std::error_code error;
+        EXPECT_TRUE (std::filesystem::is_regular_file (indexFile.getFullPathName().toStdString(), error));
+        const auto xml = juce::XmlDocument::parse (indexFile);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_TRUE (juce::ValueTree::fromXml (*xml).isEquivalentTo (manager->presetIndex));
     }
 
     TEST_F (PresetIndex, KeepsTheRootTagOfAParsableIndexAndReplacesItsContent)
