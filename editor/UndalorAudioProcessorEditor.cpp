@@ -68,7 +68,7 @@ UndalorAudioProcessorEditor::UndalorAudioProcessorEditor (UndalorAudioProcessor&
     rebuildControls();
 
     turboSpeedLabel = std::make_unique<juce::Label> ("Turbo_Speed", juce::translate ("000"));
-    applyReadoutSettings (*turboSpeedLabel, true, false);
+    applyReadoutSettings (*turboSpeedLabel, false);
     turboSpeedLabel->setBounds (575, 35, 86, 48);
     panel->addAndMakeVisible (*turboSpeedLabel);
 
@@ -77,7 +77,7 @@ UndalorAudioProcessorEditor::UndalorAudioProcessorEditor (UndalorAudioProcessor&
     panel->addAndMakeVisible (*turboBpmLabel);
 
     slowmoSpeedLabel = std::make_unique<juce::Label> ("Slowmo_Speed", juce::translate ("000"));
-    applyReadoutSettings (*slowmoSpeedLabel, true, false);
+    applyReadoutSettings (*slowmoSpeedLabel, false);
     slowmoSpeedLabel->setBounds (1620, 35, 86, 48);
     panel->addAndMakeVisible (*slowmoSpeedLabel);
 
@@ -105,8 +105,8 @@ UndalorAudioProcessorEditor::UndalorAudioProcessorEditor (UndalorAudioProcessor&
     turboBpmLabel->setFont (smallFont);
     slowmoBpmLabel->setFont (smallFont);
 
-    applyReadoutSettings (*turboLcd, false, true);
-    applyReadoutSettings (*slowmoLcd, false, true);
+    applyReadoutSettings (*turboLcd, true);
+    applyReadoutSettings (*slowmoLcd, true);
 
     setSize (backgroundWidth / 2, backgroundHeight / 2 + menuBar->getHeight());
     startTimer (50);
@@ -155,8 +155,14 @@ void UndalorAudioProcessorEditor::timerCallback()
 
 void UndalorAudioProcessorEditor::updateSpeedDisplays()
 {
-    const float a = displayedSpeed (audioProcessor.parameters.getRawParameterValue (ParameterIDs::rate1));
-    const float b = displayedSpeed (audioProcessor.parameters.getRawParameterValue (ParameterIDs::rate2));
+    auto& parameters = audioProcessor.parameters;
+
+    // While linked, unit 2 runs at unit 1's speed; the read-out and the blink show what is heard.
+    // "Linked" is decided as the audio decides it, from the raw value, not from the button.
+    const bool linked = parameters.getRawParameterValue (ParameterIDs::link)->load() != 0.0f;
+
+    const float a = displayedSpeed (parameters.getRawParameterValue (ParameterIDs::rate1));
+    const float b = linked ? a : displayedSpeed (parameters.getRawParameterValue (ParameterIDs::rate2));
 
     turboSpeedLabel->setText (juce::String ((double) a, 0, false), juce::dontSendNotification);
     slowmoSpeedLabel->setText (juce::String ((double) b, 0, false), juce::dontSendNotification);
@@ -248,7 +254,7 @@ std::unique_ptr<juce::Slider> UndalorAudioProcessorEditor::makeKnob (juce::LookA
 std::unique_ptr<juce::Label> UndalorAudioProcessorEditor::makeBpmLabel (const juce::String& text)
 {
     auto label = std::make_unique<juce::Label> ("BPM", text);
-    applyReadoutSettings (*label, false, true);
+    applyReadoutSettings (*label, true);
     return label;
 }
 
@@ -257,12 +263,13 @@ void UndalorAudioProcessorEditor::linkClicked()
     rebuildControls();
 }
 
-void UndalorAudioProcessorEditor::applyReadoutSettings (juce::Label& label, bool editableOnDoubleClick,
-                                                        bool transparentBackground)
+void UndalorAudioProcessorEditor::applyReadoutSettings (juce::Label& label, bool transparentBackground)
 {
     label.setJustificationType (juce::Justification::centred);
 
-    label.setEditable (false, editableOnDoubleClick, false);
+    // Nothing typed into a read-out could act (it names no parameter) and every refresh would
+    // close the edit field again at once, so none opens.
+    label.setEditable (false, false, false);
 
     if (transparentBackground)
         label.setColour (juce::Label::backgroundColourId, juce::Colour (0x00000000));

@@ -72,8 +72,7 @@ public:
     int backgroundHeight = 0;
 
 private:
-    // A double-clickable speed read-out shows the typed text only until the next refresh.
-    void applyReadoutSettings (juce::Label& label, bool editableOnDoubleClick, bool transparentBackground);
+    void applyReadoutSettings (juce::Label& label, bool transparentBackground);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UndalorAudioProcessorEditor)
 };

@@ -183,7 +183,94 @@ TEST_F (EditorWindowTest, LinkedKnobsShowUnitOnesValues)
     EXPECT_NEAR (parameterValue (*processor, ParameterIDs::rate2), 30.0f, 0.01f) << "unit 2 keeps its own value";
 
     e.timerCallback();
-    EXPECT_EQ (e.slowmoSpeedLabel->getText(), "30") << "unit 2's read-out follows its own speed";
+    EXPECT_EQ (e.slowmoSpeedLabel->getText(), "150") << "unit 2's read-out shows the speed unit 2 runs at";
+}
+
+// Linked, unit 2 runs at unit 1's speed: its read-out and its blink follow that speed, and go
+// back to unit 2's own speed when link goes off.
+TEST_F (EditorWindowTest, UnitTwosReadoutAndBlinkFollowTheSpeedItRunsAt)
+{
+    auto& e = openEditor();
+
+    struct Case
+    {
+        bool linked;
+        float rate1, rate2;
+        const char* turbo;
+        const char* slowmo;
+        int turboInterval, slowmoInterval;
+    };
+
+    const Case cases[] {
+        { false, 124.0f, 19.0f, "124", "19",  241, 1578 },
+        { true,  124.0f, 19.0f, "124", "124", 241, 241 },
+        { true,  69.5f,  90.0f, "70",  "70",  428, 428 },
+        { true,  160.0f, 40.0f, "160", "160", 187, 187 },
+        { false, 160.0f, 40.0f, "160", "40",  187, 750 },
+        { false, 100.0f, 60.0f, "100", "60",  300, 500 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.linked ? "linked " : "unlinked ") + c.turbo + " " + c.slowmo);
+        setParameter (*processor, ParameterIDs::link, c.linked ? 1.0f : 0.0f);
+        setParameter (*processor, ParameterIDs::rate1, c.rate1);
+        setParameter (*processor, ParameterIDs::rate2, c.rate2);
+
+        e.timerCallback();
+
+        EXPECT_EQ (e.turboSpeedLabel->getText(), c.turbo);
+        EXPECT_EQ (e.slowmoSpeedLabel->getText(), c.slowmo);
+        EXPECT_EQ (e.turboLcd->getTimerInterval(), c.turboInterval);
+        EXPECT_EQ (e.slowmoLcd->getTimerInterval(), c.slowmoInterval);
+        EXPECT_EQ (e.slowmoLcd->bpm, std::atoi (c.slowmo));
+    }
+}
+
+// A double-click on a read-out, as the mouse delivers it to the window, reaches the read-out and
+// opens no edit field: nothing typed there could act, and the next refresh would close it.
+TEST_F (EditorWindowTest, DoubleClickOnAReadoutOpensNoEditField)
+{
+    auto& e = openEditor();
+    e.addToDesktop (0);
+    e.setVisible (true);
+    auto* peer = e.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    struct DoubleClickCounter : juce::MouseListener
+    {
+        void mouseDoubleClick (const juce::MouseEvent&) override { ++doubleClicks; }
+        int doubleClicks = 0;
+    };
+
+    // Each read-out's clicks far apart in time from the other's, so that each pair counts alone.
+    auto time = (juce::int64) juce::Time::getMillisecondCounter() + 1000;
+
+    for (auto* readout : { e.turboSpeedLabel.get(), e.slowmoSpeedLabel.get() })
+    {
+        SCOPED_TRACE (readout->getName());
+        time += 2000;
+        const auto centre = e.getLocalPoint (readout, readout->getLocalBounds().getCentre()).toFloat();
+        ASSERT_EQ (e.getComponentAt (centre.roundToInt()), readout);
+
+        DoubleClickCounter counter;
+        readout->addMouseListener (&counter, false);
+
+        for (int click = 0; click < 2; ++click)
+        {
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, centre,
+                                    juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                    juce::MouseInputSource::defaultPressure, 0.0f, time += 40);
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, centre, juce::ModifierKeys(),
+                                    juce::MouseInputSource::defaultPressure, 0.0f, time += 40);
+        }
+
+        EXPECT_EQ (counter.doubleClicks, 1) << "the double-click reaches the read-out";
+        EXPECT_EQ (readout->getCurrentTextEditor(), nullptr);
+        EXPECT_FALSE (readout->isEditableOnDoubleClick());
+        EXPECT_FALSE (readout->isEditableOnSingleClick());
+        readout->removeMouseListener (&counter);
+    }
 }
 
 TEST_F (EditorWindowTest, ReadoutsShowRoundedSpeedsAfterATick)

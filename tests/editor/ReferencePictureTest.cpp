@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P (
     States, ReferencePictureTest,
     testing::Values (
         PictureCase { "defaults", {} },
-        // Unit 2's knobs and sync button then show unit 1's values; its read-out keeps its own.
+        // Unit 2's knobs, sync button, read-out and blink then show unit 1's values.
         PictureCase { "linked-bypassed",
                       { { ParameterIDs::link, 1.0f }, { ParameterIDs::bypass, 1.0f }, { ParameterIDs::sync1, 1.0f },
                         { ParameterIDs::rate1, 150.0f }, { ParameterIDs::depth1, 0.8f }, { ParameterIDs::volume1, 0.4f },
