@@ -12,6 +12,28 @@ const juce::Colour lettersColour (0xffff0000);
 const char* const allowedNameCharacters =
     "ABCDEFGHIJKLMNOPQRSTUVXYZabcdefghijklmnopqrstuvxyz1234567890";
 constexpr int maximumNameLength = 20;
+
+// The LCD's full stop lights the bottom corner of the cell before it. At the label's size that
+// leaves it half a pixel from a "1", with which it reads as "(", and little more from the name
+// ("02.MY" reads as "02MY"). So the digits take the number font's narrower cells and the stop
+// follows them a quarter of a cell later: a clear dot, with a clear gap before the name.
+juce::GlyphArrangement layOutNumber (const juce::String& formatted, juce::Rectangle<float> box)
+{
+    const auto font = getPresetNumberFont();
+    const auto digits = formatted.trimCharactersAtEnd (".");
+
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (font, digits, box.getX(), box.getY(), box.getWidth(), box.getHeight(),
+                          juce::Justification::centredLeft, 1, 0.0f);
+
+    if (glyphs.getNumGlyphs() > 0 && digits.length() < formatted.length())
+    {
+        const auto stopX = glyphs.getBoundingBox (0, -1, true).getRight() + 0.25f * font.getStringWidthFloat ("8");
+        glyphs.addLineOfText (font, formatted.substring (digits.length()), stopX, glyphs.getGlyph (0).getBaselineY());
+    }
+
+    return glyphs;
+}
 } // namespace
 
 Label::Label()
@@ -39,15 +61,12 @@ void Label::paint (juce::Graphics& g)
 
 void Label::paintOverChildren (juce::Graphics& g)
 {
-    auto font = getLcdFont();
-    font.setHeight (30.0f);
-    g.setFont (font);
     g.setColour (lettersColour);
 
     const int x = juce::roundToInt ((float) getWidth() * 0.015f);
-    g.drawFittedText (formatPresetNumber (number, isFactory),
-                      x, 0, getWidth() - x, getHeight(),
-                      juce::Justification::centredLeft, 1, 0.0f);
+    layOutNumber (formatPresetNumber (number, isFactory),
+                  juce::Rectangle<int> (x, 0, getWidth() - x, getHeight()).toFloat())
+        .draw (g);
 }
 
 void Label::resized()

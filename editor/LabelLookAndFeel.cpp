@@ -14,6 +14,19 @@ juce::Font getLcdFont()
     return juce::Font (typeface);
 }
 
+// Labels and menu items share one size.
+static juce::Font lcdFontForText()
+{
+    auto font = getLcdFont();
+    font.setHeight (30.0f);
+    return font;
+}
+
+juce::Font getPresetNumberFont()
+{
+    return lcdFontForText().withHorizontalScale (0.75f);
+}
+
 juce::String formatPresetNumber (int number, bool isFactory)
 {
     const int shown = isFactory ? number : number + 1;
@@ -28,14 +41,6 @@ juce::String formatPresetNumber (int number, bool isFactory)
 LabelLookAndFeel::LabelLookAndFeel()
 {
     setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xff000000));
-}
-
-// Labels and menu items share one size.
-static juce::Font lcdFontForText()
-{
-    auto font = getLcdFont();
-    font.setHeight (30.0f);
-    return font;
 }
 
 juce::Font LabelLookAndFeel::getLabelFont (juce::Label&)

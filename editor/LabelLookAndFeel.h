@@ -9,6 +9,10 @@ namespace morvessa
 // per module on first use and shared by every font.
 juce::Font getLcdFont();
 
+// The font the preset label draws its number in: the LCD font at the label's height, on cells
+// narrower than those of the name, so that the number's full stop has room of its own.
+juce::Font getPresetNumberFont();
+
 // The two-digit-or-more preset number with a trailing full stop: factory presets count from 0,
 // the others from 1 ("00.", "01.", "100.").
 juce::String formatPresetNumber (int number, bool isFactory);

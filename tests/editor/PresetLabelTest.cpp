@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -256,19 +257,22 @@ TEST (LabelLookAndFeel, LcdFontIsOneSharedSevenSegmentFace)
         EXPECT_NEAR (font.getStringWidthFloat (c.text), c.cells * eight, 0.001f * eight) << '"' << c.text << '"';
 }
 
-// One character as the preset label shows it: red on the LCD ground at height 30 under the
-// label's half-scale transform (15 pixels on screen), vertically centred in the label's 20 pixels.
-juce::Image renderAtLabelSize (juce::juce_wchar character, int width)
+// One character as the preset label shows it: red on the LCD ground in the given font (height 30)
+// under the label's half-scale transform (15 pixels on screen), on the baseline that centres the
+// lettering in the label's 20 pixels; a full stop, which has no advance, sits on it too.
+juce::Image renderAtLabelSize (juce::juce_wchar character, const juce::Font& font, int width)
 {
     constexpr int height = 20;
     juce::Image image (juce::Image::RGB, width, height, true);
     juce::Graphics g (image);
     g.fillAll (juce::Colour (0xff0e0e0e));
     g.addTransform (juce::AffineTransform::scale (0.5f));
-    g.setFont (morvessa::getLcdFont().withHeight (30.0f));
     g.setColour (juce::Colour (0xffff0000));
-    g.drawText (juce::String::charToString (character), 2, 0, width * 2, height * 2,
-                juce::Justification::centredLeft, false);
+
+    juce::GlyphArrangement glyph;
+    glyph.addLineOfText (font, juce::String::charToString (character), 4.0f,
+                         ((float) height * 2.0f - font.getHeight()) / 2.0f + font.getAscent());
+    glyph.draw (g);
     return image;
 }
 
@@ -294,29 +298,50 @@ float visibleDifference (const juce::Image& a, const juce::Image& b)
     return difference / 255.0f;
 }
 
+float litPixels (const juce::Image& image)
+{
+    float lit = 0.0f;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            lit += (float) image.getPixelAt (x, y).getRed() / 255.0f;
+    return lit;
+}
+
+struct GlyphSetCase
+{
+    const char* what;
+    const char* characters;
+    juce::Font (*font)();
+};
+
+void PrintTo (const GlyphSetCase& c, std::ostream* os) { *os << c.what; }
+
+class LcdGlyphs : public ::testing::TestWithParam<GlyphSetCase> {};
+
 // On a fourteen-segment face the closest pairs (P and R, O and Q, B and D, G and 6) differ by a
 // single short segment; squeezed too far, that segment shrinks to a pixel or two and the centre
 // strokes merge with the sides ("D" like "0", "B" like "3"). Every pair must differ by at least
-// three and a half fully lit pixels at the size the label shows them.
-TEST (LabelLookAndFeel, EveryLetterAndDigitReadsDistinctlyAtTheLabelsSize)
+// three and a half fully lit pixels at the size the label shows them, in the font it shows them
+// in: the name's letters and digits in the name's font, the number's digits and full stop in the
+// number's narrower one.
+TEST_P (LcdGlyphs, EveryCharacterReadsDistinctlyAtTheLabelsSize)
 {
-    const juce::String characters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+    const juce::String characters (GetParam().characters);
+    const auto font = GetParam().font();
     constexpr float clearDifference = 3.5f;
 
-    const auto cell = morvessa::getLcdFont().withHeight (30.0f).getStringWidthFloat ("8");
-    const int width = (int) std::ceil (cell / 2.0f) + 3;
+    const auto cell = font.getStringWidthFloat ("8");
+    const int width = (int) std::ceil (cell / 2.0f) + 4;
 
     std::vector<juce::Image> glyphs;
     for (int i = 0; i < characters.length(); ++i)
-        glyphs.push_back (renderAtLabelSize (characters[i], width));
+        glyphs.push_back (renderAtLabelSize (characters[i], font, width));
 
     for (int i = 0; i < characters.length(); ++i)
     {
-        float lit = 0.0f;
-        for (int y = 0; y < glyphs[(size_t) i].getHeight(); ++y)
-            for (int x = 0; x < width; ++x)
-                lit += (float) glyphs[(size_t) i].getPixelAt (x, y).getRed() / 255.0f;
-        EXPECT_GT (lit, 10.0f) << "'" << (char) characters[i] << "' is drawn";
+        // A full stop is one dot of a cell's segments; everything else is made of strokes.
+        const float drawn = characters[i] == '.' ? 2.0f : 10.0f;
+        EXPECT_GT (litPixels (glyphs[(size_t) i]), drawn) << "'" << (char) characters[i] << "' is drawn";
     }
 
     for (int i = 0; i < characters.length(); ++i)
@@ -330,4 +355,115 @@ TEST (LabelLookAndFeel, EveryLetterAndDigitReadsDistinctlyAtTheLabelsSize)
                 << "'" << (char) characters[i] << "' and '" << (char) characters[k] << "' look alike";
         }
 }
+
+juce::Font nameFont() { return morvessa::getLcdFont().withHeight (30.0f); }
+
+INSTANTIATE_TEST_SUITE_P (
+    Fonts, LcdGlyphs,
+    ::testing::Values (GlyphSetCase { "name", "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", nameFont },
+                       GlyphSetCase { "number", "0123456789.", morvessa::getPresetNumberFont }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.what); });
+
+// Runs of lit columns in a rendering of the label, from the left: a column is lit where some pixel
+// of it shows the lettering's red at more than a quarter of its strength.
+struct InkRun
+{
+    int left, right;   // columns, inclusive
+    int top, bottom;   // rows, inclusive
+};
+
+std::vector<InkRun> inkRuns (const juce::Image& image)
+{
+    auto litRows = [&image] (int x, int& top, int& bottom)
+    {
+        top = image.getHeight();
+        bottom = -1;
+        for (int y = 0; y < image.getHeight(); ++y)
+            if (image.getPixelAt (x, y).getRed() > 64)
+            {
+                top = std::min (top, y);
+                bottom = std::max (bottom, y);
+            }
+        return bottom >= 0;
+    };
+
+    std::vector<InkRun> runs;
+    for (int x = 0; x < image.getWidth(); ++x)
+    {
+        int top = 0, bottom = 0;
+        if (! litRows (x, top, bottom))
+            continue;
+
+        if (! runs.empty() && runs.back().right == x - 1)
+        {
+            auto& run = runs.back();
+            run.right = x;
+            run.top = std::min (run.top, top);
+            run.bottom = std::max (run.bottom, bottom);
+        }
+        else
+            runs.push_back ({ x, x, top, bottom });
+    }
+    return runs;
+}
+
+struct NumberLegibilityCase
+{
+    int number;
+    bool isFactory;
+    const char* shown;
+};
+
+void PrintTo (const NumberLegibilityCase& c, std::ostream* os) { *os << c.shown; }
+
+class PresetNumberLegibility : public ::testing::TestWithParam<NumberLegibilityCase> {};
+
+// The label as the menu bar shows it, 608 x 40 at half scale: the number reads as its digits, a
+// full stop of its own on their baseline, and a gap before the name wider than the gaps between
+// the name's letters. A stop that touches a "1" reads as "(", one close to the name vanishes.
+TEST_P (PresetNumberLegibility, DigitsThenAFullStopThenAGapBeforeTheName)
+{
+    const auto c = GetParam();
+    ASSERT_EQ (morvessa::formatPresetNumber (c.number, c.isFactory), juce::String (c.shown));
+
+    auto render = [&c] (const juce::String& name)
+    {
+        juce::Component host;
+        morvessa::Label presetLabel;
+        host.setBounds (0, 0, 304, 20);
+        host.addAndMakeVisible (presetLabel);
+        presetLabel.setBounds (0, 0, 608, 40);
+        presetLabel.number = c.number;
+        presetLabel.isFactory = c.isFactory;
+        presetLabel.text = name;
+        presetLabel.label.setText (name, juce::dontSendNotification);
+        return host.createComponentSnapshot (host.getLocalBounds(), true, 1.0f);
+    };
+
+    const auto numberAlone = inkRuns (render ({}));
+    ASSERT_GE (numberAlone.size(), 2u) << "digits and a stop";
+
+    const auto stop = numberAlone.back();
+    const auto& lastDigit = numberAlone[numberAlone.size() - 2];
+    EXPECT_LE (stop.right - stop.left, 2) << "the stop is a dot";
+    EXPECT_LE (stop.bottom - stop.top, 2) << "the stop is a dot";
+    EXPECT_GE (lastDigit.bottom - lastDigit.top, 12) << "the digits are the lettering's height";
+    EXPECT_NEAR (stop.bottom, lastDigit.bottom, 1) << "the stop sits on the digits' baseline";
+    EXPECT_GE (stop.left - lastDigit.right - 1, 1) << "dark columns between the last digit and the stop";
+
+    const auto withName = inkRuns (render ("MY PAD"));
+    const auto nameStart = std::find_if (withName.begin(), withName.end(),
+                                         [&stop] (const InkRun& run) { return run.left > stop.right; });
+    ASSERT_TRUE (nameStart != withName.end() && nameStart + 1 != withName.end());
+    const int gapBeforeName = nameStart->left - stop.right - 1;
+    const int gapInName = (nameStart + 1)->left - nameStart->right - 1; // between "M" and "Y"
+    EXPECT_GE (gapBeforeName, 4);
+    EXPECT_GT (gapBeforeName, gapInName + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P (Numbers, PresetNumberLegibility,
+                          ::testing::Values (NumberLegibilityCase { 0, false, "01." }, NumberLegibilityCase { 1, false, "02." },
+                                             NumberLegibilityCase { 0, true, "00." }, NumberLegibilityCase { 10, false, "11." },
+                                             NumberLegibilityCase { 17, false, "18." }, NumberLegibilityCase { 46, false, "47." },
+                                             NumberLegibilityCase { 88, true, "88." }));
 } // namespace

@@ -19,6 +19,7 @@ struct PictureCase
 {
     const char* name;  // also the picture's file name
     std::vector<std::pair<const char*, float>> parameters;
+    const char* userPreset = nullptr; // loaded before the parameters are set
 };
 
 void PrintTo (const PictureCase& c, std::ostream* os) { *os << c.name; }
@@ -65,11 +66,14 @@ class ReferencePictureTest : public PresetFoldersFixture,
 {
 protected:
     // The window as it stands after one refresh, with every timer stopped so that nothing moves:
-    // the preset label on the fixture's default preset, the beat indicators on "1" and "|", no
-    // update notice (the update check can only reach a closed local port) and no mouse over it.
+    // the preset label on the fixture's default preset or the case's User preset, the beat
+    // indicators on "1" and "|", no update notice (the update check can only reach a closed local
+    // port) and no mouse over it.
     juce::Image renderWindow()
     {
         makeProcessor();
+        if (GetParam().userPreset != nullptr)
+            store().selectPreset (userChild (GetParam().userPreset));
         for (const auto& [id, value] : GetParam().parameters)
             setParameter (*processor, id, value);
 
@@ -148,7 +152,10 @@ INSTANTIATE_TEST_SUITE_P (
         PictureCase { "linked-bypassed",
                       { { ParameterIDs::link, 1.0f }, { ParameterIDs::bypass, 1.0f }, { ParameterIDs::sync1, 1.0f },
                         { ParameterIDs::rate1, 150.0f }, { ParameterIDs::depth1, 0.8f }, { ParameterIDs::volume1, 0.4f },
-                        { ParameterIDs::pan1, 3.0f }, { ParameterIDs::rate2, 40.0f }, { ParameterIDs::depth2, 0.2f } } }),
+                        { ParameterIDs::pan1, 3.0f }, { ParameterIDs::rate2, 40.0f }, { ParameterIDs::depth2, 0.2f } } },
+        // The first User preset: its number "01." is the one whose "1" and full stop are hardest
+        // to tell apart from each other and from the name.
+        PictureCase { "numbered-user-preset", {}, "Mine.preset" }),
     [] (const testing::TestParamInfo<PictureCase>& state)
     {
         auto name = std::string (state.param.name);
