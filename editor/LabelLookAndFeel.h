@@ -17,7 +17,7 @@ juce::Font getPresetNumberFont();
 // the others from 1 ("00.", "01.", "100.").
 juce::String formatPresetNumber (int number, bool isFactory);
 
-// Gives labels and popup menus the seven-segment LCD font at height 30 on a black menu ground.
+// Gives labels and popup menus the fourteen-segment LCD font at height 30 on a black menu ground.
 class LabelLookAndFeel : public juce::LookAndFeel_V4
 {
 public:

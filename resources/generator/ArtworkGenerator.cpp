@@ -716,8 +716,8 @@ Image makeAboutPicture()
 
     const char* const lines[] = { "A two-unit tremolo by Morvessa",
                                   "",
-                                  "Seven-segment typefaces: DSEG by keshikan,",
-                                  "SIL Open Font License 1.1",
+                                  "Fourteen-segment typefaces based on DSEG14",
+                                  "by keshikan, SIL Open Font License 1.1",
                                   "Built with JUCE" };
     g.setFont (captionFont (36.0f));
     float y = 1000.0f;

@@ -199,7 +199,7 @@ TEST_P (PresetLabelLayout, NumberStartsAtOnePointFivePercentAndNameFieldAtEightP
         presetLabel.paintOverChildren (g);
     }
 
-    // The seven-segment digits have a small side bearing: the lettering starts at the box's x or
+    // The LCD digits have a small side bearing: the lettering starts at the box's x or
     // just after it.
     const int firstRed = leftmostRedColumn (image);
     EXPECT_GE (firstRed, c.numberX);
@@ -225,7 +225,7 @@ TEST (LabelLookAndFeel, LabelsAndMenusUseTheLcdFontAtHeightThirty)
     EXPECT_EQ (look.findColour (juce::PopupMenu::backgroundColourId).getARGB(), 0xff000000u);
 }
 
-TEST (LabelLookAndFeel, LcdFontIsOneSharedSevenSegmentFace)
+TEST (LabelLookAndFeel, LcdFontIsOneSharedFourteenSegmentFace)
 {
     const auto first = morvessa::getLcdFont();
     const auto second = morvessa::getLcdFont();
