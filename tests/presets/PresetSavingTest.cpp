@@ -62,6 +62,11 @@ namespace
             return list;
         }
 
+        static juce::String repeated (const char* utf8, int times)
+        {
+            return juce::String::repeatedString (juce::String (juce::CharPointer_UTF8 (utf8)), times);
+        }
+
         void setRate (float rate)
         {
             auto* parameter = processor.parameters.getParameter (ParameterIDs::rate1);
@@ -298,6 +303,14 @@ namespace
             { "", {} },
             { "  ", {} },
             { "/", {} },
+            // Up to the file system's limit with ".preset" after it, although the hidden
+            // temporary file beside it would need a longer name; beyond it, cut between characters.
+            { repeated ("a", 240), repeated ("a", 240) },
+            { repeated ("b", 248), repeated ("b", 248) },
+            { repeated ("c", 300), repeated ("c", 248) },
+            { repeated ("\xc3\xa9", 200), repeated ("\xc3\xa9", 124) },          // 2 bytes each
+            { repeated ("\xe2\x82\xac", 100), repeated ("\xe2\x82\xac", 82) },     // 3 bytes each: 246 of 248
+            { repeated ("\xf0\x9f\x8e\xb9", 70), repeated ("\xf0\x9f\x8e\xb9", 62) }, // 4 bytes each
         };
 
         for (const auto& c : cases)
@@ -329,6 +342,56 @@ namespace
             filesAfter.removeString (expectedFile.getFullPathName());
             EXPECT_EQ (filesAfter, filesBefore);
         }
+    }
+
+    // Every platform's rule is checked here, whichever platform runs the test.
+    TEST_F (PresetSaving, LegalNamesFollowEachPlatformsRules)
+    {
+        struct Case
+        {
+            juce::String typed, posix, windows;
+        };
+
+        const Case cases[] = {
+            { "Warm Pad", "Warm Pad", "Warm Pad" },
+            { "a<b>c:d\"e|f?g*h", "a<b>c:d\"e|f?g*h", "abcdefgh" },
+            { "c\\d", "c\\d", "cd" },
+            { "a/b", "ab", "ab" },
+            // Device names, with any extension and in any letter case, get a mark after the word.
+            { "CON", "CON", "CON_" },
+            { "con", "con", "con_" },
+            { "Prn.old", "Prn.old", "Prn_.old" },
+            { "AUX ", "AUX", "AUX_" },
+            { "nul .x", "nul .x", "nul_ .x" },
+            { "COM1", "COM1", "COM1_" },
+            { "lpt9.preset", "lpt9.preset", "lpt9_.preset" },
+            { "LPT1.a.b", "LPT1.a.b", "LPT1_.a.b" },
+            // Not device names.
+            { "COM0", "COM0", "COM0" },
+            { "COM10", "COM10", "COM10" },
+            { "CONSOLE", "CONSOLE", "CONSOLE" },
+            { "My CON", "My CON", "My CON" },
+            { "_CON", "_CON", "_CON" },
+            // What the cut leaves is checked: only a device name remains of this one.
+            { "CON" + repeated (" ", 300) + "x", "CON", "CON_" },
+            // The mark does not make a name too long.
+            { "CON." + repeated ("x", 300), "CON." + repeated ("x", 244), "CON_." + repeated ("x", 243) },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE ("typed: \"" + c.typed + "\"");
+            const auto posix = PresetManager::makeLegalPresetName (c.typed, PresetManager::FileNameRules::posix);
+            const auto windows = PresetManager::makeLegalPresetName (c.typed, PresetManager::FileNameRules::windows);
+
+            EXPECT_EQ (posix, c.posix);
+            EXPECT_EQ (windows, c.windows);
+            EXPECT_LE (windows.getNumBytesAsUTF8() + 7, 255u);
+        }
+
+        EXPECT_EQ (PresetManager::makeLegalPresetName ("CON"),
+                   PresetManager::makeLegalPresetName ("CON", PresetManager::nativeFileNameRules))
+            << "the native rule is the default";
     }
 
     // Runs the body on a thread that the file system treats as an ordinary user, so that folder
