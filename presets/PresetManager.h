@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <optional>
 
 // The preset store of one plug-in instance: its two base folders, the preset index mirrored in
 // "files.xml", the current and the pending preset, the A/B compare slots and the values that the
@@ -151,9 +152,13 @@ private:
     void placePendingPreset (const juce::File& written);
     void dropPendingPreset();
 
-    // The User folder node that stands for a folder inside the user preset folder, with the
-    // folder nodes on the way added when they are missing.
-    juce::ValueTree getOrAddUserFolderNode (const juce::File& directory);
+    // The names of the folders that lead from the user preset folder to the directory, or
+    // nothing when it does not lie there (a name of dots leads elsewhere).
+    std::optional<juce::StringArray> getPathInUserFolder (const juce::File& directory) const;
+
+    // The folder node below the User root that the folder names lead to, with the folder nodes
+    // on the way added when they are missing.
+    juce::ValueTree getOrAddUserFolderNode (const juce::StringArray& folderNames);
 
     // The processor's parameter state, which carries the "path" of the preset it holds.
     juce::ValueTree getLiveStateTree();

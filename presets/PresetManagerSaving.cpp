@@ -177,14 +177,28 @@ juce::ValueTree PresetManager::getFolderForNewPreset() const
     return getCurrentCategory() == userCategory ? currentPreset.getParent() : getCategoryRoot (userCategory);
 }
 
-juce::ValueTree PresetManager::getOrAddUserFolderNode (const juce::File& directory)
+std::optional<juce::StringArray> PresetManager::getPathInUserFolder (const juce::File& directory) const
 {
     const auto userFolder = getFolder (3);
     juce::StringArray folderNames;
+    auto d = directory;
 
-    for (auto d = directory; d.isAChildOf (userFolder); d = d.getParentDirectory())
+    for (; d.isAChildOf (userFolder); d = d.getParentDirectory())
+    {
+        if (d.getFileName().containsOnly ("."))
+            return std::nullopt;
+
         folderNames.insert (0, d.getFileName());
+    }
 
+    if (d != userFolder)
+        return std::nullopt;
+
+    return folderNames;
+}
+
+juce::ValueTree PresetManager::getOrAddUserFolderNode (const juce::StringArray& folderNames)
+{
     auto node = getCategoryRoot (userCategory);
 
     for (const auto& folderName : folderNames)
@@ -290,16 +304,17 @@ bool PresetManager::savePreset()
 void PresetManager::placePendingPreset (const juce::File& written)
 {
     const bool hasOwnFolder = pendingFolder != juce::File();
+    const auto pathInUserFolder = getPathInUserFolder (written.getParentDirectory());
 
     // A copy the user put outside the User folder: the index lists the preset folders only, and
     // the current preset is still what is loaded.
-    if (hasOwnFolder && ! written.isAChildOf (getFolder (3)))
+    if (hasOwnFolder && ! pathInUserFolder.has_value())
     {
         dropPendingPreset();
         return;
     }
 
-    auto folder = hasOwnFolder ? getOrAddUserFolderNode (written.getParentDirectory()) : getFolderForNewPreset();
+    auto folder = hasOwnFolder ? getOrAddUserFolderNode (*pathInUserFolder) : getFolderForNewPreset();
 
     // The node names the file it is written to, so that a state restored later finds it.
     pendingPreset.setProperty (ids::path, written.getFullPathName(), nullptr);

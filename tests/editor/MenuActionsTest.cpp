@@ -463,6 +463,9 @@ TEST_F (MenuActionsTest, SavingWritesWhereTheChooserPointedUnderTheNameTypedTher
           { "New", "Deeper" }, true, "Deep Pad" },
         { folder.getChildFile ("Elsewhere/Warm Pad.preset"), folder.getChildFile ("Elsewhere/Warm Pad.preset"), {}, false, "Mine" },
         { factoryFolder().getChildFile ("Keys/K4"), factoryFolder().getChildFile ("Keys/K4.preset"), {}, false, "Mine" },
+        // A path that climbs lands where it leads, and makes no folder node of its dots.
+        { juce::File (userFolder().getFullPathName() + "/Pads/../Sneaky.preset"), userFolder().getChildFile ("Sneaky.preset"),
+          {}, true, "Sneaky" },
     };
 
     for (const auto& c : cases)
