@@ -53,8 +53,8 @@ public:
     int getCurrentCategory() const;
     juce::File getFileForPreset (const juce::ValueTree& node) const;
 
-    // The name a preset is shown by: its file's name without the extension. The placeholder, and
-    // no preset at all, have no file and show the placeholder's name.
+    // The name a preset is shown by: its file's name without the extension. A node outside the
+    // index, and no preset at all, show the placeholder's name.
     juce::String getPresetName (const juce::ValueTree& node) const;
     static juce::ValueTree findPresetByPath (const juce::ValueTree& folder, const juce::String& path);
 

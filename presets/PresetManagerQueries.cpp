@@ -55,7 +55,9 @@ juce::File PresetManager::getFileForPreset (const juce::ValueTree& node) const
 
 juce::String PresetManager::getPresetName (const juce::ValueTree& node) const
 {
-    if (! node.isValid() || isPlaceholder (node))
+    // A node outside the index (none at all, the placeholder where it is not listed, a preset
+    // deleted since) has no file of its own: the one its place gives is named after a folder.
+    if (getCategoryOf (node) == noCategory)
         return ids::placeholderName.upToLastOccurrenceOf (ids::presetExtension, false, false);
 
     return getFileForPreset (node).getFileNameWithoutExtension();

@@ -77,12 +77,14 @@ TEST_F (PresetDisplayTest, LabelNumbersAndNamesTheCurrentPreset)
         { factoryChild ("Keys").getChild (2),          "02.", "K3" },     // third in a Factory sub-folder
         { userChild ("Other.preset"),                  "02.", "Other" },  // second in the User folder
         { artistsChild ("Warm Pulse.preset"),          "01.", "Warm Pulse" },
+        // Nothing of the index: no file's name is shown for it.
+        { userChild ("Mine.preset").createCopy(),      "01.", "Unnamed" },
+        { {},                                          "01.", "Unnamed" },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        ASSERT_TRUE (c.preset.isValid());
         store().currentPreset = c.preset;
 
         menuBar->updatePresetDisplay (true);
