@@ -383,6 +383,26 @@ TEST_F (MenuActionsTest, ChoosersOpenWhereTheFileWouldGoWithItsName)
         EXPECT_EQ (launched.settings.initialFile, c.initialFile);
         EXPECT_TRUE (launched.settings.startFolder.isDirectory());
         ASSERT_TRUE (launched.onClosed != nullptr);
+
+        // JUCE's own dialog (no desktop chooser installed), built as juce::FileChooser builds it
+        // from these settings: it opens in the start folder, lists its presets and, for saving,
+        // holds the offered file's name.
+        const auto& settings = launched.settings;
+        const bool selectsFiles = (settings.flags & juce::FileBrowserComponent::canSelectFiles) != 0;
+        const bool selectsFolders = (settings.flags & juce::FileBrowserComponent::canSelectDirectories) != 0;
+        juce::WildcardFileFilter filter (selectsFiles ? settings.filePattern : juce::String(),
+                                         selectsFolders ? "*" : juce::String(), {});
+        juce::FileBrowserComponent dialog (settings.flags, settings.initialFile, &filter, nullptr);
+
+        EXPECT_EQ (dialog.getRoot(), c.startFolder);
+        const auto presetsThere = c.startFolder.findChildFiles (juce::File::findFiles, false, "*.preset");
+        ASSERT_FALSE (presetsThere.isEmpty());
+        EXPECT_TRUE (dialog.isFileSuitable (presetsThere.getFirst())) << "the presets there are listed";
+
+        if (saving)
+        {
+            EXPECT_EQ (dialog.getSelectedFile (0), c.initialFile) << "the name field holds the offered name";
+        }
     }
 }
 
