@@ -98,6 +98,57 @@ namespace
         EXPECT_EQ (manager->slotA, liveState());
     }
 
+    // A preset saved where the user chose, inside the User folder, is listed as the folders on
+    // disk will list it, and takes the placeholder's place wherever the placeholder was.
+    TEST_F (PresetSaving, APresetSavedIntoAChosenUserFolderIsListedWhereItsFileIs)
+    {
+        struct Case
+        {
+            const char* description;
+            juce::StringArray userFiles;
+            const char* chosenFolder;   // below the User folder
+            juce::StringArray rootAfter, rootAfterRebuild;
+        };
+
+        const Case cases[] = {
+            { "the placeholder of an empty User folder, saved into a new sub-folder", {}, "Bank/Inner",
+              { "Bank" }, { "Bank" } },
+            { "the placeholder beside user presets, saved into the root", { "Mine.preset" }, "",
+              { "Mine.preset", "New" }, { "Mine.preset", "New.preset" } },
+            { "the placeholder beside user presets, saved into an existing sub-folder", { "Mine.preset", "Bank/a.preset" }, "Bank",
+              { "Bank", "Mine.preset" }, { "Bank", "Mine.preset" } },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.description);
+            root.getFolder().deleteRecursively();
+            ASSERT_TRUE (userFolder.createDirectory().wasOk());
+
+            for (const auto& name : c.userFiles)
+                ASSERT_TRUE (writePreset (userFolder.getChildFile (name)));
+
+            const auto manager = makeManager();
+            manager->selectInitialPreset();
+            ASSERT_TRUE (PresetManager::isPlaceholder (manager->currentPreset));
+            const auto folder = juce::String (c.chosenFolder).isEmpty() ? userFolder : userFolder.getChildFile (c.chosenFolder);
+            const auto written = folder.getChildFile ("New.preset");
+
+            manager->prepareNewPreset ("New", folder);
+            EXPECT_EQ (manager->getFileToSave(), written);
+            EXPECT_TRUE (manager->savePreset());
+
+            EXPECT_EQ (contentOf (written), liveState());
+            EXPECT_EQ (manager->getFileForPreset (manager->currentPreset), written);
+            EXPECT_EQ (manager->currentPreset["path"], written.getFullPathName());
+            EXPECT_EQ (sorted (childNames (manager->getCategoryRoot (2))), sorted (c.rootAfter));
+
+            manager->loadIndex();
+            EXPECT_TRUE (PresetManager::findPresetByPath (manager->presetIndex, written.getFullPathName()).isValid());
+            EXPECT_EQ (sorted (childNames (manager->getCategoryRoot (2))), sorted (c.rootAfterRebuild));
+        }
+    }
+
     TEST_F (PresetSaving, SavingUnderTheCurrentPresetsOwnPathOverwritesItInAnyCategory)
     {
         const juce::File files[] = { factoryFolder.getChildFile ("lead.preset"),
