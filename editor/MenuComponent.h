@@ -58,13 +58,16 @@ public:
     void presetItemChosen (const juce::ValueTree& preset);
 
     std::unique_ptr<juce::FileChooser> createPresetChooser (const juce::String& title,
-                                                           const juce::File& startFolder);
+                                                           const juce::File& initialFileOrFolder);
     void loadChooserClosed (const juce::FileChooser& chooser);
     void saveChooserClosed (const juce::FileChooser& chooser);
-    void deleteConfirmationClosed (int result);
+
+    // The answer to the question about deleting the given file.
+    void deleteConfirmationClosed (int result, const juce::File& confirmed);
     void infoWindowClosed();
 
     // What the choosers hand over once the user has picked a file (an empty File when cancelled).
+    // A preset is saved where the user pointed the dialog, under the name typed there.
     void loadChosenFile (const juce::File& chosen);
     void saveChosenFile (const juce::File& chosen);
 
@@ -82,10 +85,13 @@ public:
 
     // How a preset chooser was made and is to be opened. The launcher receives it beside the
     // chooser, since a juce::FileChooser does not tell its title, pattern or start folder.
+    // initialFile is what the chooser is made with: the start folder itself, or for saving the
+    // file in it that the dialog offers (its name fills the name field).
     struct ChooserSettings
     {
         juce::String title;
         juce::File startFolder;
+        juce::File initialFile;
         juce::String filePattern;
         int flags = 0;
     };
@@ -109,6 +115,9 @@ public:
     static const char* const presetFilePattern;
 
     static DesktopServices makeNativeDesktop();
+
+    // The settings of the load (false) or save (true) chooser as it would open now.
+    ChooserSettings getPresetChooserSettings (bool forSaving) const;
 
     // Installer page of this product below the update service that was asked; opened when the
     // update notice is answered with OK. Static: the notice may be answered after the menu bar
@@ -139,7 +148,7 @@ private:
 
     void openInfoWindow();
     void openPresetChooser (bool forSaving);
-    void saveNamedPreset (const juce::String& name, const juce::File& confirmedTarget);
+    void saveNamedPreset (const juce::String& name, const juce::File& folder, const juce::File& confirmedTarget);
     void stepPreset (int offset);
     void askToDeleteCurrentPreset();
     void compareClicked (MenuButton clicked, MenuButton other, int slot);

@@ -60,27 +60,56 @@ void MenuComponent::infoWindowClosed()
 const char* const MenuComponent::presetFilePattern = "*.preset";
 
 std::unique_ptr<juce::FileChooser> MenuComponent::createPresetChooser (const juce::String& title,
-                                                                      const juce::File& startFolder)
+                                                                      const juce::File& initialFileOrFolder)
 {
-    return std::make_unique<juce::FileChooser> (title, startFolder, presetFilePattern);
+    return std::make_unique<juce::FileChooser> (title, initialFileOrFolder, presetFilePattern);
+}
+
+MenuComponent::ChooserSettings MenuComponent::getPresetChooserSettings (bool forSaving) const
+{
+    const auto userFolder = manager->userPresetFolder;
+
+    ChooserSettings settings;
+    settings.title = forSaving ? "Save preset file" : "Load preset file";
+    settings.filePattern = presetFilePattern;
+    settings.startFolder = userFolder;
+    settings.initialFile = userFolder;
+
+    // Without canSelectFiles JUCE's own dialog lists no files in save mode. No overwrite warning
+    // from the dialog: saveNamedPreset asks about the file that is really written, and asks
+    // again when that changed while the question was open.
+    settings.flags = juce::FileBrowserComponent::canSelectFiles
+                   | (forSaving ? juce::FileBrowserComponent::saveMode : juce::FileBrowserComponent::openMode);
+
+    if (forSaving)
+    {
+        // The dialog opens where the file would be written, named as it would be: given a file,
+        // a native dialog fills the name field with its name, given a folder, with the folder's.
+        // A sub-folder that has gone since is not made again.
+        const auto suggested = manager->getSuggestedFileToSave();
+
+        if (suggested.getParentDirectory().isDirectory() || suggested.getParentDirectory() == userFolder)
+        {
+            settings.startFolder = suggested.getParentDirectory();
+            settings.initialFile = suggested;
+        }
+        else
+        {
+            settings.initialFile = userFolder.getChildFile (suggested.getFileName());
+        }
+    }
+
+    return settings;
 }
 
 void MenuComponent::openPresetChooser (bool forSaving)
 {
-    ChooserSettings settings;
-    settings.startFolder = manager->userPresetFolder;
+    const auto settings = getPresetChooserSettings (forSaving);
 
     if (! settings.startFolder.exists())
         settings.startFolder.createDirectory();
 
-    settings.title = forSaving ? "Save preset file" : "Load preset file";
-    settings.filePattern = presetFilePattern;
-    // No overwrite warning from the save chooser: it would ask about the file it shows, while
-    // the store decides where the preset goes. saveNamedPreset asks about that file instead.
-    settings.flags = forSaving ? juce::FileBrowserComponent::saveMode
-                               : (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles);
-
-    fileChooser = createPresetChooser (settings.title, settings.startFolder);
+    fileChooser = createPresetChooser (settings.title, settings.initialFile);
 
     // The chooser is a member, so its callback cannot outlive this bar.
     if (forSaving)
@@ -111,16 +140,15 @@ void MenuComponent::saveChosenFile (const juce::File& chosen)
     if (chosen == juce::File())
         return;
 
-    // Only the name counts: where the file goes is the store's decision. Only the preset
-    // extension comes off; any other dot belongs to the name.
+    // Only the preset extension comes off; any other dot belongs to the name.
     saveNamedPreset (chosen.hasFileExtension ("preset") ? chosen.getFileNameWithoutExtension()
                                                         : chosen.getFileName(),
-                     {});
+                     chosen.getParentDirectory(), {});
 }
 
-void MenuComponent::saveNamedPreset (const juce::String& name, const juce::File& confirmedTarget)
+void MenuComponent::saveNamedPreset (const juce::String& name, const juce::File& folder, const juce::File& confirmedTarget)
 {
-    manager->prepareNewPreset (name);
+    manager->prepareNewPreset (name, folder);
     const auto target = manager->getFileToSave();
 
     // The question is about the file the store would really overwrite, and is asked again when
@@ -128,10 +156,10 @@ void MenuComponent::saveNamedPreset (const juce::String& name, const juce::File&
     if (target.existsAsFile() && target != confirmedTarget)
     {
         auto answered = juce::ModalCallbackFunction::create (
-            [safeThis = juce::Component::SafePointer<MenuComponent> (this), name, target] (int result)
+            [safeThis = juce::Component::SafePointer<MenuComponent> (this), name, folder, target] (int result)
             {
                 if (safeThis != nullptr && result != 0)
-                    safeThis->saveNamedPreset (name, target);
+                    safeThis->saveNamedPreset (name, folder, target);
             });
 
         desktop.showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Save preset",
@@ -152,35 +180,49 @@ void MenuComponent::saveNamedPreset (const juce::String& name, const juce::File&
 //==============================================================================
 void MenuComponent::stepPreset (int offset)
 {
-    auto sibling = manager->currentPreset.getSibling (offset);
+    auto neighbour = manager->findNeighbourPreset (offset);
 
-    if (sibling.isValid())
-        manager->selectPreset (sibling);
+    if (neighbour.isValid())
+        manager->selectPreset (neighbour);
 
     updatePresetDisplay (true);
 }
 
 void MenuComponent::askToDeleteCurrentPreset()
 {
-    if (manager->getCurrentCategory() != PresetManager::userCategory)
+    const auto file = manager->getFileToDelete();
+
+    if (file == juce::File())
         return;
 
-    // The framework owns the callback and may call it after this bar is gone.
+    // The framework owns the callback and may call it after this bar is gone. It carries the
+    // file that the question names: only that file may be deleted by the answer.
     auto closed = juce::ModalCallbackFunction::create (
-        [safeThis = juce::Component::SafePointer<MenuComponent> (this)] (int result)
+        [safeThis = juce::Component::SafePointer<MenuComponent> (this), file] (int result)
         {
             if (safeThis != nullptr)
-                safeThis->deleteConfirmationClosed (result);
+                safeThis->deleteConfirmationClosed (result, file);
         });
 
     desktop.showYesNoBox (juce::MessageBoxIconType::NoIcon, "Delete preset",
-                          "Are you sure you want to delete the current preset?", closed);
+                          "Are you sure you want to delete the current preset?\n\n\""
+                            + file.getFileName() + "\" in " + file.getParentDirectory().getFullPathName()
+                            + " will be deleted.",
+                          closed);
 }
 
-void MenuComponent::deleteConfirmationClosed (int result)
+void MenuComponent::deleteConfirmationClosed (int result, const juce::File& confirmed)
 {
     if (result == 0)
         return;
+
+    // The current preset changed while the box was open (a host restore, a preset chosen): the
+    // answer was about another file, so the question is put again about this one.
+    if (manager->getFileToDelete() != confirmed)
+    {
+        askToDeleteCurrentPreset();
+        return;
+    }
 
     manager->deleteCurrentPreset();
     updatePresetDisplay (true);

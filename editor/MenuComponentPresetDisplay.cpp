@@ -40,7 +40,7 @@ void MenuComponent::updatePresetDisplay (bool updateLabel)
 
         presetLabel->number = numberOf (current, manager->findDefaultPreset());
         presetLabel->isFactory = manager->getCategoryOf (current) == PresetManager::factoryCategory;
-        presetLabel->text = manager->getFileForPreset (current).getFileNameWithoutExtension();
+        presetLabel->text = manager->getPresetName (current);
         presetLabel->label.setText (presetLabel->text, juce::dontSendNotification);
         presetLabel->repaint();
     }

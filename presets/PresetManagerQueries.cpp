@@ -21,6 +21,12 @@ namespace
         auto name = nodeName.removeCharacters (separators);
         return name.containsOnly (".") ? juce::String() : name;
     }
+
+    // Appended, never put in place of the text after a dot: "Pad 2.1" is not "Pad 2".
+    juce::File withPresetExtension (const juce::File& file)
+    {
+        return file.hasFileExtension ("preset") ? file : juce::File (file.getFullPathName() + ids::presetExtension);
+    }
 }
 
 int PresetManager::getCategoryOf (const juce::ValueTree& node) const
@@ -47,6 +53,16 @@ juce::File PresetManager::getFileForPreset (const juce::ValueTree& node) const
     return getFileInFolder (node.getParent(), getCategoryOf (node), node[ids::name]);
 }
 
+juce::String PresetManager::getPresetName (const juce::ValueTree& node) const
+{
+    // A node outside the index (none at all, the placeholder where it is not listed, a preset
+    // deleted since) has no file of its own: the one its place gives is named after a folder.
+    if (getCategoryOf (node) == noCategory)
+        return ids::placeholderName.upToLastOccurrenceOf (ids::presetExtension, false, false);
+
+    return getFileForPreset (node).getFileNameWithoutExtension();
+}
+
 juce::File PresetManager::getFileInFolder (const juce::ValueTree& folderNode, int category, const juce::String& name) const
 {
     auto relativePath = "/" + pathComponent (name);
@@ -62,10 +78,34 @@ juce::File PresetManager::getFileInFolder (const juce::ValueTree& folderNode, in
     if (folderName.isNotEmpty())
         relativePath = relativePath.fromFirstOccurrenceOf (folderName, false, true);
 
-    const juce::File file (folder.getFullPathName() + relativePath);
+    return withPresetExtension (juce::File (folder.getFullPathName() + relativePath));
+}
 
-    // Appended, never put in place of the text after a dot: "Pad 2.1" is not "Pad 2".
-    return file.hasFileExtension ("preset") ? file : juce::File (file.getFullPathName() + ids::presetExtension);
+juce::File PresetManager::getFileInDirectory (const juce::File& directory, const juce::String& name)
+{
+    return withPresetExtension (juce::File (directory.getFullPathName() + "/" + pathComponent (name)));
+}
+
+juce::ValueTree PresetManager::findNeighbourPreset (int direction) const
+{
+    // Folder nodes and presets without a file (the placeholder) are passed over: a step lands
+    // only where it loads what it shows.
+    const auto parent = currentPreset.getParent();
+
+    if (direction == 0 || ! parent.isValid())
+        return {};
+
+    const int step = direction > 0 ? 1 : -1;
+
+    for (int i = parent.indexOf (currentPreset) + step; i >= 0 && i < parent.getNumChildren(); i += step)
+    {
+        const auto sibling = parent.getChild (i);
+
+        if (sibling.hasType (ids::preset) && getFileForPreset (sibling).existsAsFile())
+            return sibling;
+    }
+
+    return {};
 }
 
 juce::ValueTree PresetManager::findPresetByPath (const juce::ValueTree& folder, const juce::String& path)

@@ -7,6 +7,42 @@ namespace
 {
     namespace ids = PresetIndexIDs;
 
+    // The longest start of the text that takes at most the given number of UTF-8 bytes; a
+    // character is never split.
+    juce::String startWithinBytes (const juce::String& text, int maximumBytes)
+    {
+        int bytes = 0, characters = 0;
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            bytes += (int) juce::CharPointer_UTF8::getBytesRequiredFor (p.getAndAdvance());
+
+            if (bytes > maximumBytes)
+                break;
+
+            ++characters;
+        }
+
+        return text.substring (0, characters);
+    }
+
+    // Beside the target, hidden, and named after it only as far as the name leaves room: a name
+    // that fits the file system must not fail because its temporary file's name is longer. The
+    // folder scan knows these names as the leftovers of an interrupted save.
+    juce::File temporaryFileFor (const juce::File& target)
+    {
+        const auto suffix = "_temp" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt());
+        const auto extension = target.getFileExtension();
+
+        // The leading dot, and a few digits that getNonexistentChildFile adds when the name is taken.
+        const auto room = PresetManager::maximumFileNameBytes - 1 - suffix.length()
+                            - (int) extension.getNumBytesAsUTF8() - 4;
+
+        return target.getParentDirectory()
+                     .getNonexistentChildFile ("." + startWithinBytes (target.getFileNameWithoutExtension(), juce::jmax (0, room)) + suffix,
+                                               extension, false);
+    }
+
     // Writes beside the target and renames into place, and unlike File::replaceWithData tells
     // whether every byte reached the disk.
     bool writeWholeFile (const juce::File& file, const juce::MemoryBlock& data)
@@ -14,7 +50,7 @@ namespace
         if (file.isDirectory())
             return false;
 
-        juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+        juce::TemporaryFile temporary (file, temporaryFileFor (file));
 
         {
             juce::FileOutputStream stream (temporary.getFile());
@@ -32,21 +68,31 @@ namespace
         return temporary.overwriteTargetFileWithTemporary();
     }
 
-    // What this system cannot hold in a file name: its separators (a backslash is an ordinary
-    // character on POSIX) and control characters; Windows refuses a few characters more.
-    // Everything else a user types stays, or two names would share one file.
-    juce::String unwantedCharacters()
+    // What a file name cannot hold: the separators (a backslash is an ordinary character on
+    // POSIX) and control characters; Windows refuses a few characters more. Everything else a
+    // user types stays, or two names would share one file.
+    juce::String unwantedCharacters (PresetManager::FileNameRules rules)
     {
-       #if JUCE_WINDOWS
-        juce::String characters ("/\\<>:\"|?*");
-       #else
-        juce::String characters ("/");
-       #endif
+        juce::String characters (rules == PresetManager::FileNameRules::windows ? "/\\<>:\"|?*" : "/");
 
         for (juce::juce_wchar c = 1; c < 32; ++c)
             characters += juce::String::charToString (c);
 
         return characters + juce::String::charToString (127);
+    }
+
+    // Windows gives these names to devices, with any extension and in any letter case: no file
+    // can have one. The length of the reserved word at the start of the name, or 0.
+    int reservedWordLength (const juce::String& name)
+    {
+        const auto word = name.upToFirstOccurrenceOf (".", false, false).trimEnd().toUpperCase();
+
+        if (word == "CON" || word == "PRN" || word == "AUX" || word == "NUL")
+            return word.length();
+
+        const bool numberedPort = word.length() == 4 && (word.startsWith ("COM") || word.startsWith ("LPT"))
+                                    && word[3] >= '1' && word[3] <= '9';
+        return numberedPort ? 4 : 0;
     }
 
     // Whether two paths name the same file, as the file system compares names.
@@ -56,36 +102,69 @@ namespace
         const auto b = second.toString();
         return juce::File::areFileNamesCaseSensitive() ? a == b : a.equalsIgnoreCase (b);
     }
+
+    void appendSorted (juce::ValueTree& folder, const juce::ValueTree& child)
+    {
+        folder.appendChild (child, nullptr);
+        PresetComparator comparator;
+        folder.sort (comparator, nullptr, false);
+    }
 }
 
-juce::String PresetManager::makeLegalPresetName (const juce::String& name)
+juce::String PresetManager::makeLegalPresetName (const juce::String& name, FileNameRules rules)
 {
-    static const auto unwanted = unwantedCharacters();
+    // Room for ".preset" after the name.
+    const auto cut = [] (const juce::String& text)
+    {
+        return startWithinBytes (text, maximumFileNameBytes - (int) ids::presetExtension.getNumBytesAsUTF8()).trimEnd();
+    };
 
     // No leading dot: ".." must not climb out of the folder, and ".name" would make a hidden file.
-    return name.removeCharacters (unwanted)
-               .trim()
-               .trimCharactersAtStart (".")
-               .trim();
+    auto legal = cut (name.removeCharacters (unwantedCharacters (rules))
+                          .trim()
+                          .trimCharactersAtStart (".")
+                          .trim());
+
+    // After the cut, which could leave a reserved word alone; the mark keeps it readable.
+    if (rules == FileNameRules::windows)
+        if (const auto length = reservedWordLength (legal); length > 0)
+            legal = cut (legal.substring (0, length) + "_" + legal.substring (length));
+
+    return legal;
 }
 
 void PresetManager::prepareNewPreset (const juce::String& name)
 {
+    prepareNewPreset (name, {});
+}
+
+void PresetManager::prepareNewPreset (const juce::String& name, const juce::File& folder)
+{
     const auto legalName = makeLegalPresetName (name);
 
-    pendingPreset = {};
+    dropPendingPreset();
     pendingNameRejected = legalName.isEmpty();
 
     if (pendingNameRejected)
         return;
 
-    // The name's own file beside the current preset's: savePreset overwrites the current preset
-    // in place when this is its file.
-    const auto target = getFileInFolder (currentPreset.getParent(), getCategoryOf (currentPreset), legalName);
+    pendingFolder = folder;
+
+    // Without a folder of its own, the name's file beside the current preset's: savePreset
+    // overwrites the current preset in place when this is its file.
+    const auto target = folder == juce::File() ? getFileInFolder (currentPreset.getParent(), getCategoryOf (currentPreset), legalName)
+                                               : getFileInDirectory (folder, legalName);
 
     pendingPreset = juce::ValueTree (ids::preset);
     pendingPreset.setProperty (ids::name, legalName, nullptr);
     pendingPreset.setProperty (ids::path, target.getFullPathName(), nullptr);
+}
+
+void PresetManager::dropPendingPreset()
+{
+    pendingPreset = {};
+    pendingFolder = juce::File();
+    pendingNameRejected = false;
 }
 
 bool PresetManager::savesAsNewPreset() const
@@ -95,9 +174,60 @@ bool PresetManager::savesAsNewPreset() const
 
 juce::ValueTree PresetManager::getFolderForNewPreset() const
 {
-    const auto userRoot = getCategoryRoot (userCategory);
-    const bool currentIsUserPreset = userRoot.isValid() && currentPreset.isAChildOf (userRoot);
-    return currentIsUserPreset ? currentPreset.getParent() : userRoot;
+    return getCurrentCategory() == userCategory ? currentPreset.getParent() : getCategoryRoot (userCategory);
+}
+
+std::optional<juce::StringArray> PresetManager::getPathInUserFolder (const juce::File& directory) const
+{
+    const auto userFolder = getFolder (3);
+    juce::StringArray folderNames;
+    auto d = directory;
+
+    for (; d.isAChildOf (userFolder); d = d.getParentDirectory())
+    {
+        if (d.getFileName().containsOnly ("."))
+            return std::nullopt;
+
+        folderNames.insert (0, d.getFileName());
+    }
+
+    if (d != userFolder)
+        return std::nullopt;
+
+    return folderNames;
+}
+
+juce::ValueTree PresetManager::getOrAddUserFolderNode (const juce::StringArray& folderNames)
+{
+    auto node = getCategoryRoot (userCategory);
+
+    for (const auto& folderName : folderNames)
+    {
+        if (! node.isValid())
+            break;
+
+        juce::ValueTree child;
+
+        for (const auto& candidate : node)
+        {
+            if (candidate.hasType (ids::presets) && isSamePath (candidate[ids::name], folderName))
+            {
+                child = candidate;
+                break;
+            }
+        }
+
+        if (! child.isValid())
+        {
+            child = juce::ValueTree (ids::presets);
+            child.setProperty (ids::name, folderName, nullptr);
+            appendSorted (node, child);
+        }
+
+        node = child;
+    }
+
+    return node;
 }
 
 juce::File PresetManager::getFileToSave() const
@@ -108,7 +238,22 @@ juce::File PresetManager::getFileToSave() const
     if (! savesAsNewPreset())
         return getFileForPreset (currentPreset);
 
+    if (pendingFolder != juce::File())
+        return getFileInDirectory (pendingFolder, pendingPreset[ids::name]);
+
     return getFileInFolder (getFolderForNewPreset(), userCategory, pendingPreset[ids::name]);
+}
+
+juce::File PresetManager::getSuggestedFileToSave() const
+{
+    if (pendingPreset.isValid())
+        return getFileToSave();
+
+    if (getCurrentCategory() == userCategory)
+        return getFileForPreset (currentPreset);
+
+    // A Factory or Artists preset is saved as a user preset of its name.
+    return getFileInDirectory (getFolder (3), getPresetName (currentPreset));
 }
 
 bool PresetManager::savePreset()
@@ -119,53 +264,8 @@ bool PresetManager::savePreset()
         return false;
     }
 
-    // Everything needed to put the index and the state back when the file cannot be written.
-    const auto previousCurrent = currentPreset;
-    const auto previousPending = pendingPreset;
-    const auto previousPendingPath = pendingPreset[ids::path];
-    juce::ValueTree folder;
-    juce::Array<juce::ValueTree> previousChildren;
-
-    if (savesAsNewPreset())
-    {
-        folder = getFolderForNewPreset();
-
-        for (const auto& child : folder)
-            previousChildren.add (child);
-
-        // The node names the file it is written to, so that a state restored later finds it.
-        pendingPreset.setProperty (ids::path, getFileToSave().getFullPathName(), nullptr);
-
-        // The node of a file being overwritten goes, so that no file is listed twice. Where
-        // letter case makes names different, a name differing in case only is another file.
-        juce::ValueTree replaced;
-
-        for (const auto& child : folder)
-        {
-            if (isSamePath (child[ids::path], pendingPreset[ids::path]))
-            {
-                replaced = child;
-                break;
-            }
-        }
-
-        if (replaced.isValid())
-            folder.removeChild (replaced, nullptr);
-        else if (currentPreset[ids::name].toString() == ids::placeholderName)
-            folder.removeChild (currentPreset, nullptr);
-
-        if (folder.isValid())
-        {
-            folder.appendChild (pendingPreset, nullptr);
-            PresetComparator comparator;
-            folder.sort (comparator, nullptr, false);
-        }
-
-        currentPreset = pendingPreset;
-        pendingPreset = {};
-    }
-
-    const auto file = getFileForPreset (currentPreset);
+    const auto file = getFileToSave();
+    const bool placesNewPreset = savesAsNewPreset();
 
     // The temporary file is made beside the target, so the folder has to be there first.
     file.getParentDirectory().createDirectory();
@@ -182,32 +282,77 @@ bool PresetManager::savePreset()
     slot.reset();
     processor->getStateInformation (slot);
 
-    if (writeWholeFile (file, slot))
-        return true;
-
-    // Nothing may claim a preset that is not on disk: undo the placement and the state's path.
-    if (folder.isValid())
+    if (! writeWholeFile (file, slot))
     {
-        folder.removeAllChildren (nullptr);
+        // Nothing may claim a preset that is not on disk; the prepared preset stays, to try again.
+        if (state.isValid() && previousStatePath.isVoid())
+            state.removeProperty (ids::path, nullptr);
+        else if (state.isValid())
+            state.setProperty (ids::path, previousStatePath, nullptr);
 
-        for (const auto& child : previousChildren)
-            folder.appendChild (child, nullptr);
+        slot.reset();
+        processor->getStateInformation (slot);
+        return false;
     }
 
-    currentPreset = previousCurrent;
-    pendingPreset = previousPending;
+    if (placesNewPreset)
+        placePendingPreset (file);
 
-    if (pendingPreset.isValid())
-        pendingPreset.setProperty (ids::path, previousPendingPath, nullptr);
+    return true;
+}
 
-    if (state.isValid() && previousStatePath.isVoid())
-        state.removeProperty (ids::path, nullptr);
-    else if (state.isValid())
-        state.setProperty (ids::path, previousStatePath, nullptr);
+void PresetManager::placePendingPreset (const juce::File& written)
+{
+    const bool hasOwnFolder = pendingFolder != juce::File();
+    const auto pathInUserFolder = getPathInUserFolder (written.getParentDirectory());
 
-    slot.reset();
-    processor->getStateInformation (slot);
-    return false;
+    // A copy the user put outside the User folder: the index lists the preset folders only, and
+    // the current preset is still what is loaded.
+    if (hasOwnFolder && ! pathInUserFolder.has_value())
+    {
+        dropPendingPreset();
+        return;
+    }
+
+    auto folder = hasOwnFolder ? getOrAddUserFolderNode (*pathInUserFolder) : getFolderForNewPreset();
+
+    // The node names the file it is written to, so that a state restored later finds it.
+    pendingPreset.setProperty (ids::path, written.getFullPathName(), nullptr);
+
+    // The node of a file being overwritten goes, so that no file is listed twice; the
+    // placeholder, which has no file, gives its place to the saved preset. Where letter case
+    // makes names different, a name differing in case only is another file.
+    juce::ValueTree replaced;
+
+    for (const auto& child : folder)
+    {
+        if (isSamePath (child[ids::path], pendingPreset[ids::path]))
+        {
+            replaced = child;
+            break;
+        }
+    }
+
+    if (replaced.isValid())
+        folder.removeChild (replaced, nullptr);
+
+    if (isPlaceholder (currentPreset))
+        currentPreset.getParent().removeChild (currentPreset, nullptr);
+
+    if (folder.isValid())
+        appendSorted (folder, pendingPreset);
+
+    currentPreset = pendingPreset;
+    dropPendingPreset();
+}
+
+juce::File PresetManager::getFileToDelete() const
+{
+    if (getCurrentCategory() != userCategory)
+        return {};
+
+    const auto file = getFileForPreset (currentPreset);
+    return file.existsAsFile() ? file : juce::File();
 }
 
 void PresetManager::deleteCurrentPreset()

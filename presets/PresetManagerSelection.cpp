@@ -14,8 +14,7 @@ namespace
 void PresetManager::selectPreset (const juce::ValueTree& preset)
 {
     currentPreset = preset;
-    pendingPreset = {};
-    pendingNameRejected = false;
+    dropPendingPreset();
 
     const auto file = getFileForPreset (currentPreset);
 
@@ -54,8 +53,7 @@ juce::ValueTree PresetManager::getLiveStateTree()
 
 void PresetManager::selectInitialPreset()
 {
-    pendingPreset = {};
-    pendingNameRejected = false;
+    dropPendingPreset();
 
     const auto factoryRoot = getCategoryRoot (factoryCategory);
 
@@ -71,20 +69,23 @@ void PresetManager::selectInitialPreset()
 
     auto userRoot = getCategoryRoot (userCategory);
 
-    if (userRoot.isValid() && userRoot.getNumChildren() > 0)
-    {
-        currentPreset = userRoot.getChild (0);
-        return;
-    }
-
-    // Something to show and to save over while there is no preset at all; it has no file.
+    // Nothing is loaded from here on, so no preset may be shown as if it were: the placeholder
+    // stands for the live state, whatever the User folder holds, and is what a save replaces.
+    // It has no file. It is listed only in an empty User folder: beside real presets it would be
+    // a menu item, a step of previous and next, and a node that "files.xml" does not have.
     juce::ValueTree placeholder (ids::preset);
     placeholder.setProperty (ids::name, ids::placeholderName, nullptr);
 
-    if (userRoot.isValid())
+    if (userRoot.isValid() && userRoot.getNumChildren() == 0)
         userRoot.appendChild (placeholder, nullptr);
 
     currentPreset = placeholder;
+}
+
+bool PresetManager::isPlaceholder (const juce::ValueTree& node)
+{
+    // A preset file of that name found on disk has a path.
+    return node.hasType (ids::preset) && node[ids::name].toString() == ids::placeholderName && ! node.hasProperty (ids::path);
 }
 
 void PresetManager::copyStateToBothSlots()

@@ -3,6 +3,7 @@
 #include "processor/ParameterIDs.h"
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 using morvessa::MenuComponent;
@@ -52,12 +53,13 @@ TEST_F (MenuActionsTest, PreviousAndNextStepWithinTheFolderWithoutWrapping)
         float expectedRate1; // 0: nothing may be loaded
     };
 
+    // The folder "Keys" lies between "Alpha" and "Zeta": a step passes over it.
     const Case cases[] {
         { "Undalor By Morvessa.preset", MenuComponent::previousButton, "Undalor By Morvessa.preset", 0.0f },
         { "Zeta.preset",                MenuComponent::nextButton,     "Zeta.preset",                0.0f },
         { "Alpha.preset",               MenuComponent::previousButton, "Undalor By Morvessa.preset", 100.0f },
-        { "Alpha.preset",               MenuComponent::nextButton,     "Keys",                       0.0f },
-        { "Zeta.preset",                MenuComponent::previousButton, "Keys",                       0.0f },
+        { "Alpha.preset",               MenuComponent::nextButton,     "Zeta.preset",                150.0f },
+        { "Zeta.preset",                MenuComponent::previousButton, "Alpha.preset",               110.0f },
     };
 
     for (const auto& c : cases)
@@ -77,12 +79,85 @@ TEST_F (MenuActionsTest, PreviousAndNextStepWithinTheFolderWithoutWrapping)
     }
 }
 
-//==============================================================================
-TEST_F (MenuActionsTest, DeleteIsOfferedForUserPresetsOnly)
+// A saved preset is sorted in among the folders: {My Pad 2.1, Pads/, Quiet, Slow Wobble}, where
+// Quiet's file has gone since the index was made. Stepping lands only on presets it can load,
+// and the label numbers each as the menu does.
+TEST_F (MenuActionsTest, StepsPassOverFoldersAndPresetsWithoutAFile)
 {
-    for (auto current : { factoryChild ("Alpha.preset"), factoryChild ("Keys").getChild (0), artistsChild ("Warm Pulse.preset") })
+    for (auto* name : { "Mine.preset", "Other.preset" })
+        ASSERT_TRUE (userFolder().getChildFile (name).deleteFile());
+
+    writePreset (userFolder().getChildFile ("Pads/Deep.preset"));
+    writePreset (userFolder().getChildFile ("Quiet.preset"));
+    writePreset (userFolder().getChildFile ("Slow Wobble.preset"), { { "rate1", 140.0 } });
+    store().loadIndex();
+    store().currentPreset = userChild ("Slow Wobble.preset");
+    setParameter (*processor, ParameterIDs::rate1, 125.0f);
+    menuBar->saveChosenFile (userFolder().getChildFile ("My Pad 2.1.preset"));
+    ASSERT_TRUE (userFolder().getChildFile ("Quiet.preset").deleteFile());
+
+    juce::StringArray order;
+    for (const auto& child : store().getCategoryRoot (2))
+        order.add (child.getProperty ("name").toString());
+    ASSERT_EQ (order, juce::StringArray ("My Pad 2.1", "Pads", "Quiet.preset", "Slow Wobble.preset"));
+
+    struct Case
+    {
+        const char* start;
+        MenuComponent::MenuButton button;
+        const char* expected;
+        const char* shown;
+        float expectedRate1; // 0: nothing may be loaded
+    };
+
+    const Case cases[] {
+        { "My Pad 2.1",         MenuComponent::nextButton,     "Slow Wobble.preset", "03.Slow Wobble", 140.0f },
+        { "Slow Wobble.preset", MenuComponent::previousButton, "My Pad 2.1",         "01.My Pad 2.1",  125.0f },
+        { "Slow Wobble.preset", MenuComponent::nextButton,     "Slow Wobble.preset", "03.Slow Wobble", 0.0f },
+        { "My Pad 2.1",         MenuComponent::previousButton, "My Pad 2.1",         "01.My Pad 2.1",  0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.start) + (c.button == MenuComponent::nextButton ? " next" : " previous"));
+        store().currentPreset = userChild (c.start);
+        ASSERT_TRUE (store().currentPreset.isValid());
+        setParameter (*processor, ParameterIDs::rate1, 77.0f);
+
+        click (c.button);
+
+        EXPECT_EQ (store().currentPreset, userChild (c.expected));
+        EXPECT_NEAR (rate1(), c.expectedRate1 != 0.0f ? c.expectedRate1 : 77.0f, 0.01f);
+
+        const auto shown = morvessa::formatPresetNumber (menuBar->presetLabel->number, menuBar->presetLabel->isFactory)
+                         + menuBar->presetLabel->text;
+        EXPECT_EQ (shown, c.shown);
+
+        // The menu's item for the same preset carries the same number.
+        bool listed = false;
+        for (juce::PopupMenu::MenuItemIterator it (*menuBar->presetMenu, true); it.next();)
+            listed = listed || it.getItem().text == c.shown;
+        EXPECT_TRUE (listed);
+    }
+}
+
+//==============================================================================
+TEST_F (MenuActionsTest, DeleteIsOfferedForUserPresetsWithAFileOnly)
+{
+    // A user preset whose file has gone since the index was made, and the placeholder, have
+    // nothing to delete.
+    writePreset (userFolder().getChildFile ("Gone.preset"));
+    store().loadIndex();
+    ASSERT_TRUE (userFolder().getChildFile ("Gone.preset").deleteFile());
+    juce::ValueTree placeholder ("preset");
+    placeholder.setProperty ("name", "Unnamed.preset", nullptr);
+    store().getCategoryRoot (2).appendChild (placeholder, nullptr);
+
+    for (auto current : { factoryChild ("Alpha.preset"), factoryChild ("Keys").getChild (0), artistsChild ("Warm Pulse.preset"),
+                          userChild ("Gone.preset"), placeholder })
     {
         SCOPED_TRACE (current.getProperty ("name").toString());
+        ASSERT_TRUE (current.isValid());
         store().currentPreset = current;
         click (MenuComponent::deleteButton);
         EXPECT_TRUE (recorder.boxes.empty());
@@ -94,7 +169,9 @@ TEST_F (MenuActionsTest, DeleteIsOfferedForUserPresetsOnly)
     ASSERT_EQ (recorder.boxes.size(), 1u);
     EXPECT_EQ (recorder.boxes[0].icon, juce::MessageBoxIconType::NoIcon);
     EXPECT_EQ (recorder.boxes[0].title, "Delete preset");
-    EXPECT_EQ (recorder.boxes[0].message, "Are you sure you want to delete the current preset?");
+    EXPECT_TRUE (recorder.boxes[0].message.startsWith ("Are you sure you want to delete the current preset?"));
+    EXPECT_TRUE (recorder.boxes[0].message.contains ("\"Mine.preset\" in " + userFolder().getFullPathName()))
+        << "the question names the file: " << recorder.boxes[0].message;
 }
 
 TEST_F (MenuActionsTest, DeleteConfirmationYesDeletesAndNoKeeps)
@@ -131,6 +208,72 @@ TEST_F (MenuActionsTest, DeleteAnsweredAfterTheWindowClosedDoesNothing)
 
     EXPECT_TRUE (userFolder().getChildFile ("Mine.preset").existsAsFile());
     EXPECT_TRUE (userChild ("Mine.preset").isValid());
+}
+
+// The answer deletes the file the question named, and only while it is still the current
+// preset's: a name typed into the display is not a preset, and a preset made current while the
+// box was open (a host restore, a preset chosen) is asked about anew, if at all.
+TEST_F (MenuActionsTest, TheDeleteAnswerDeletesOnlyTheFileTheQuestionNamed)
+{
+    struct Case
+    {
+        const char* description;
+        std::function<void()> whileOpen;
+        bool deletesMine;
+        const char* askedAgainAbout; // nullptr: no second question
+    };
+
+    const auto restoreSessionOf = [this] (const char* preset)
+    {
+        auto state = processor->parameters.copyState();
+        state.setProperty ("path", userFolder().getChildFile (preset).getFullPathName(), nullptr);
+        juce::MemoryOutputStream bytes;
+        state.writeToStream (bytes);
+        processor->setStateInformation (bytes.getData(), (int) bytes.getDataSize());
+        pump (250);
+    };
+
+    const Case cases[] {
+        { "nothing changes", [] {}, true, nullptr },
+        { "a host restores a session on Other", [&] { restoreSessionOf ("Other.preset"); }, false, "Other.preset" },
+        { "a Factory preset is chosen", [&] { store().selectPreset (factoryChild ("Alpha.preset")); }, false, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+        writePreset (userFolder().getChildFile ("Mine.preset"), { { "rate1", 130.0 } });
+        store().loadIndex();
+        store().selectPreset (userChild ("Mine.preset"));
+        pump (250);
+        recorder.boxes.clear();
+
+        // Only prepares a name; the label shows it, but it is no file.
+        menuBar->presetLabel->label.setText ("Typed", juce::dontSendNotification);
+        menuBar->labelTextEdited (menuBar->presetLabel->number, "Typed");
+
+        click (MenuComponent::deleteButton);
+        ASSERT_EQ (recorder.boxes.size(), 1u);
+        EXPECT_TRUE (recorder.boxes[0].message.contains ("\"Mine.preset\""));
+        EXPECT_FALSE (recorder.boxes[0].message.contains ("Typed"));
+
+        c.whileOpen();
+        recorder.boxes[0].callback->modalStateFinished (1);
+
+        EXPECT_EQ (userFolder().getChildFile ("Mine.preset").existsAsFile(), ! c.deletesMine);
+        EXPECT_TRUE (userFolder().getChildFile ("Other.preset").existsAsFile());
+        EXPECT_TRUE (factoryFolder().getChildFile ("Alpha.preset").existsAsFile());
+
+        if (c.askedAgainAbout != nullptr)
+        {
+            ASSERT_EQ (recorder.boxes.size(), 2u);
+            EXPECT_TRUE (recorder.boxes[1].message.contains ("\"" + juce::String (c.askedAgainAbout) + "\""));
+        }
+        else
+        {
+            EXPECT_EQ (recorder.boxes.size(), 1u);
+        }
+    }
 }
 
 //==============================================================================
@@ -184,30 +327,101 @@ TEST_F (MenuActionsTest, CopyFillsBothSlotsThenSwitchesToTheOtherSlot)
 }
 
 //==============================================================================
-TEST_F (MenuActionsTest, ChoosersOpenInTheUserFolderAndTheirCallbacksLoadOrSave)
+// The chooser starts in the folder the preset would be written to, with the name it would be
+// saved under, and lists the presets there (JUCE's own dialog shows no files in save mode
+// without canSelectFiles).
+TEST_F (MenuActionsTest, ChoosersOpenWhereTheFileWouldGoWithItsName)
+{
+    writePreset (userFolder().getChildFile ("Pads/Deep.preset"));
+    store().loadIndex();
+    const auto pads = userFolder().getChildFile ("Pads");
+
+    struct Case
+    {
+        const char* description;
+        MenuComponent::MenuButton button;
+        std::function<void()> before;
+        juce::File startFolder, initialFile;
+    };
+
+    const auto current = [this] (juce::ValueTree preset) { return [this, preset] { store().selectPreset (preset); }; };
+
+    const Case cases[] {
+        { "load", MenuComponent::loadButton, current (userChild ("Mine.preset")), userFolder(), userFolder() },
+        { "save a user preset", MenuComponent::saveButton, current (userChild ("Mine.preset")),
+          userFolder(), userFolder().getChildFile ("Mine.preset") },
+        { "save a preset of a user sub-folder", MenuComponent::saveButton, current (userChild ("Pads").getChild (0)),
+          pads, pads.getChildFile ("Deep.preset") },
+        { "save a Factory preset", MenuComponent::saveButton, current (factoryChild ("Alpha.preset")),
+          userFolder(), userFolder().getChildFile ("Alpha.preset") },
+        { "save a typed name", MenuComponent::saveButton,
+          [this] { store().selectPreset (userChild ("Pads").getChild (0)); menuBar->labelTextEdited (1, "Typed"); },
+          pads, pads.getChildFile ("Typed.preset") },
+        { "save with no preset current", MenuComponent::saveButton, [this] { store().selectPreset ({}); },
+          userFolder(), userFolder().getChildFile ("Unnamed.preset") },
+        { "save a preset of a sub-folder that has gone", MenuComponent::saveButton,
+          [this, pads] { store().selectPreset (userChild ("Pads").getChild (0)); pads.deleteRecursively(); },
+          userFolder(), userFolder().getChildFile ("Deep.preset") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+        recorder.choosers.clear();
+        c.before();
+
+        click (c.button);
+
+        ASSERT_EQ (recorder.choosers.size(), 1u);
+        const auto& launched = recorder.choosers[0];
+        const bool saving = c.button == MenuComponent::saveButton;
+        EXPECT_EQ (launched.chooser, menuBar->fileChooser.get()) << "the chooser launched is the one held";
+        EXPECT_EQ (launched.settings.title, saving ? "Save preset file" : "Load preset file");
+        EXPECT_EQ (launched.settings.filePattern, "*.preset");
+        EXPECT_EQ (launched.settings.flags, saving ? 6 : 5) << "save or open mode, selecting files";
+        EXPECT_EQ (launched.settings.startFolder, c.startFolder);
+        EXPECT_EQ (launched.settings.initialFile, c.initialFile);
+        EXPECT_TRUE (launched.settings.startFolder.isDirectory());
+        ASSERT_TRUE (launched.onClosed != nullptr);
+
+        // JUCE's own dialog (no desktop chooser installed), built as juce::FileChooser builds it
+        // from these settings: it opens in the start folder, lists its presets and, for saving,
+        // holds the offered file's name.
+        const auto& settings = launched.settings;
+        const bool selectsFiles = (settings.flags & juce::FileBrowserComponent::canSelectFiles) != 0;
+        const bool selectsFolders = (settings.flags & juce::FileBrowserComponent::canSelectDirectories) != 0;
+        juce::WildcardFileFilter filter (selectsFiles ? settings.filePattern : juce::String(),
+                                         selectsFolders ? "*" : juce::String(), {});
+        juce::FileBrowserComponent dialog (settings.flags, settings.initialFile, &filter, nullptr);
+
+        EXPECT_EQ (dialog.getRoot(), c.startFolder);
+        const auto presetsThere = c.startFolder.findChildFiles (juce::File::findFiles, false, "*.preset");
+        ASSERT_FALSE (presetsThere.isEmpty());
+        EXPECT_TRUE (dialog.isFileSuitable (presetsThere.getFirst())) << "the presets there are listed";
+
+        if (saving)
+        {
+            EXPECT_EQ (dialog.getSelectedFile (0), c.initialFile) << "the name field holds the offered name";
+        }
+    }
+}
+
+TEST_F (MenuActionsTest, ChooserCallbacksLoadOrSaveTheChosenFile)
 {
     struct Case
     {
         MenuComponent::MenuButton button;
-        const char* title;
-        int flags;
         bool loads, saves;
     };
 
-    // Open mode selecting files (5); save mode (2), without the chooser's own overwrite warning,
-    // which would be about the file it shows. Both choosers are handed the same file: the load
-    // chooser applies it, the save chooser only takes its name.
-    const Case cases[] {
-        { MenuComponent::loadButton, "Load preset file", 5, true,  false },
-        { MenuComponent::saveButton, "Save preset file", 2, false, true },
-    };
-
+    // Both choosers are handed the same file, which does not exist yet in the User folder when
+    // the save chooser closes: the load chooser applies a file, the save chooser writes one.
     const auto zeta = factoryFolder().getChildFile ("Zeta.preset");
     const auto savedAs = userFolder().getChildFile ("Zeta.preset");
 
-    for (const auto& c : cases)
+    for (const auto& c : { Case { MenuComponent::loadButton, true, false }, Case { MenuComponent::saveButton, false, true } })
     {
-        SCOPED_TRACE (c.title);
+        SCOPED_TRACE (c.loads ? "load" : "save");
         ASSERT_TRUE (userFolder().deleteRecursively());
         recorder.choosers.clear();
         setParameter (*processor, ParameterIDs::rate1, 77.0f);
@@ -216,19 +430,11 @@ TEST_F (MenuActionsTest, ChoosersOpenInTheUserFolderAndTheirCallbacksLoadOrSave)
 
         EXPECT_TRUE (userFolder().isDirectory()) << "a missing start folder is created";
         ASSERT_EQ (recorder.choosers.size(), 1u);
-        const auto& launched = recorder.choosers[0];
-        EXPECT_EQ (launched.chooser, menuBar->fileChooser.get()) << "the chooser launched is the one held";
-        EXPECT_EQ (launched.settings.title, c.title);
-        EXPECT_EQ (launched.settings.startFolder, userFolder());
-        EXPECT_EQ (launched.settings.filePattern, "*.preset");
-        EXPECT_EQ (launched.settings.flags, c.flags);
-        ASSERT_TRUE (launched.onClosed != nullptr);
-
-        recorder.chosenFile = zeta;
-        launched.onClosed (*launched.chooser);
+        recorder.chosenFile = c.loads ? zeta : savedAs;
+        recorder.choosers[0].onClosed (*recorder.choosers[0].chooser);
 
         EXPECT_EQ (std::abs (rate1() - 150.0f) < 0.01f, c.loads) << "the chosen file is applied";
-        EXPECT_EQ (savedAs.existsAsFile(), c.saves) << "a preset is saved under the chosen name";
+        EXPECT_EQ (savedAs.existsAsFile(), c.saves) << "a preset is saved as the chosen file";
     }
 }
 
@@ -249,29 +455,80 @@ TEST_F (MenuActionsTest, LoadingAChosenFileAppliesItAndTheTimerFindsItsNode)
     EXPECT_EQ (menuBar->presetLabel->text, "Zeta");
 }
 
-TEST_F (MenuActionsTest, SavingTakesOnlyTheNameFromTheChooser)
+// The preset lands where the dialog showed it when the user confirmed. Inside the User folder it
+// becomes a user preset there, in folder nodes made for it when the user made the folder in the
+// dialog. Outside it the file is written where chosen, as any file dialog would, and is the
+// user's own copy: the index lists the preset folders only and the current preset stays.
+TEST_F (MenuActionsTest, SavingWritesWhereTheChooserPointedUnderTheNameTypedThere)
 {
-    struct Case { const char* chosen; const char* name; const char* file; const char* shown; };
+    writePreset (userFolder().getChildFile ("Pads/Deep.preset"));
+    store().loadIndex();
+
+    struct Case
+    {
+        juce::File chosen;
+        juce::File written;
+        juce::StringArray folderNodes; // below the User root; empty for the root itself
+        bool joinsTheIndex;
+        const char* shown;
+    };
 
     // Only the preset extension comes off; any other dot belongs to the name, and the file takes
-    // ".preset" after it. The label names the preset by its file.
-    for (const auto& c : { Case { "elsewhere/Warm Pad.preset", "Warm Pad", "Warm Pad.preset", "Warm Pad" },
-                           Case { "Warm.Pad.final", "Warm.Pad.final", "Warm.Pad.final.preset", "Warm.Pad.final" },
-                           Case { "Pad 2.1", "Pad 2.1", "Pad 2.1.preset", "Pad 2.1" } })
+    // ".preset" after it.
+    const Case cases[] {
+        { userFolder().getChildFile ("Warm Pad.preset"), userFolder().getChildFile ("Warm Pad.preset"), {}, true, "Warm Pad" },
+        { userFolder().getChildFile ("Warm.Pad.final"), userFolder().getChildFile ("Warm.Pad.final.preset"), {}, true, "Warm.Pad.final" },
+        { userFolder().getChildFile ("Pads/Pad 2.1"), userFolder().getChildFile ("Pads/Pad 2.1.preset"), { "Pads" }, true, "Pad 2.1" },
+        { userFolder().getChildFile ("New/Deeper/Deep Pad.preset"), userFolder().getChildFile ("New/Deeper/Deep Pad.preset"),
+          { "New", "Deeper" }, true, "Deep Pad" },
+        { folder.getChildFile ("Elsewhere/Warm Pad.preset"), folder.getChildFile ("Elsewhere/Warm Pad.preset"), {}, false, "Mine" },
+        { factoryFolder().getChildFile ("Keys/K4"), factoryFolder().getChildFile ("Keys/K4.preset"), {}, false, "Mine" },
+        // A path that climbs lands where it leads, and makes no folder node of its dots.
+        { juce::File (userFolder().getFullPathName() + "/Pads/../Sneaky.preset"), userFolder().getChildFile ("Sneaky.preset"),
+          {}, true, "Sneaky" },
+    };
+
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.chosen);
-        store().currentPreset = userChild ("Mine.preset");
+        SCOPED_TRACE (c.chosen.getFullPathName());
+        store().selectPreset (userChild ("Mine.preset"));
+        setParameter (*processor, ParameterIDs::rate1, 99.0f);
+        const auto indexBefore = store().presetIndex.createCopy();
+        const auto mineBefore = userFolder().getChildFile ("Mine.preset").loadFileAsString();
 
-        menuBar->saveChosenFile (folder.getChildFile (c.chosen));
+        menuBar->saveChosenFile (c.chosen);
 
-        EXPECT_EQ (store().currentPreset.getProperty ("name").toString(), c.name);
-        EXPECT_TRUE (store().currentPreset.isAChildOf (store().getCategoryRoot (2)));
-        EXPECT_TRUE (userFolder().getChildFile (c.file).existsAsFile());
-        EXPECT_FALSE (folder.getChildFile (c.chosen).exists()) << "the chosen folder is not used";
+        juce::MemoryBlock written, live;
+        ASSERT_TRUE (c.written.loadFileAsData (written));
+        processor->getStateInformation (live);
+        EXPECT_EQ (written, live);
+        EXPECT_EQ (userFolder().getChildFile ("Mine.preset").loadFileAsString(), mineBefore);
         EXPECT_EQ (menuBar->presetLabel->text, c.shown);
+
+        if (! c.joinsTheIndex)
+        {
+            EXPECT_TRUE (store().presetIndex.isEquivalentTo (indexBefore));
+            EXPECT_EQ (store().currentPreset, userChild ("Mine.preset"));
+            EXPECT_FALSE (store().pendingPreset.isValid());
+            continue;
+        }
+
+        const auto current = store().currentPreset;
+        EXPECT_EQ (store().getFileForPreset (current), c.written) << "the node stands for the file written";
+        EXPECT_EQ (store().findPresetByPath (store().presetIndex, c.written.getFullPathName()), current);
+
+        juce::StringArray folderNodes;
+        for (auto parent = current.getParent(); parent != store().getCategoryRoot (2); parent = parent.getParent())
+        {
+            ASSERT_TRUE (parent.isValid()) << "the node is inside the User root";
+            EXPECT_TRUE (parent.hasType ("presets"));
+            folderNodes.insert (0, parent.getProperty ("name").toString());
+        }
+        EXPECT_EQ (folderNodes, c.folderNodes);
     }
 
     EXPECT_TRUE (recorder.boxes.empty());
+    EXPECT_EQ (userChild ("Pads").getNumChildren(), 2) << "the existing folder node is used, not a second one";
 }
 
 // The chooser only knows where the user looked; the question is about the file the store
@@ -280,8 +537,7 @@ TEST_F (MenuActionsTest, TheOverwriteQuestionIsAboutTheFileThatWouldBeWritten)
 {
     struct Case
     {
-        const char* chosen;     // in the scratch folder, which holds "Elsewhere.preset"
-        const char* target;     // in the User folder
+        juce::File chosen;
         bool asks;
         std::vector<int> answers;
     };
@@ -290,14 +546,15 @@ TEST_F (MenuActionsTest, TheOverwriteQuestionIsAboutTheFileThatWouldBeWritten)
     ASSERT_TRUE (elsewhere.replaceWithText ("not a preset of the store"));
 
     const Case cases[] {
-        { "Other.preset", "Other.preset", true, { 0, 1 } },       // the chosen folder lacks it, the User folder has it
-        { "Elsewhere.preset", "Elsewhere.preset", false, { 1 } }, // the other way round
+        { userFolder().getChildFile ("Other.preset"), true, { 0, 1 } },
+        { elsewhere, true, { 0, 1 } },
+        { userFolder().getChildFile ("Fresh.preset"), false, { 1 } },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.chosen);
-        const auto target = userFolder().getChildFile (c.target);
+        SCOPED_TRACE (c.chosen.getFullPathName());
+        const auto target = c.chosen;
 
         for (int answer : c.answers)
         {
@@ -308,14 +565,14 @@ TEST_F (MenuActionsTest, TheOverwriteQuestionIsAboutTheFileThatWouldBeWritten)
             juce::MemoryBlock before;
             target.loadFileAsData (before);
 
-            menuBar->saveChosenFile (folder.getChildFile (c.chosen));
+            menuBar->saveChosenFile (c.chosen);
 
             ASSERT_EQ (recorder.boxes.size(), c.asks ? 1u : 0u);
 
             if (c.asks)
             {
                 EXPECT_TRUE (recorder.boxes[0].message.contains (target.getFileName()));
-                EXPECT_TRUE (recorder.boxes[0].message.contains (userFolder().getFullPathName()));
+                EXPECT_TRUE (recorder.boxes[0].message.contains (target.getParentDirectory().getFullPathName()));
                 juce::MemoryBlock unanswered;
                 target.loadFileAsData (unanswered);
                 EXPECT_EQ (unanswered, before) << "nothing is written before the answer";
@@ -328,7 +585,6 @@ TEST_F (MenuActionsTest, TheOverwriteQuestionIsAboutTheFileThatWouldBeWritten)
             const bool written = ! c.asks || answer != 0;
             EXPECT_EQ (after == live, written);
             EXPECT_EQ (after == before, ! written);
-            EXPECT_EQ (elsewhere.loadFileAsString(), "not a preset of the store");
         }
     }
 }
@@ -341,7 +597,7 @@ TEST_F (MenuActionsTest, ARestoredSessionAndTheCompareSlotsShowTheSavedPreset)
     pump (250);
     setParameter (*processor, ParameterIDs::rate1, 95.0f);
 
-    menuBar->saveChosenFile (folder.getChildFile ("My Take.preset"));
+    menuBar->saveChosenFile (userFolder().getChildFile ("My Take.preset"));
     const auto saved = userFolder().getChildFile ("My Take.preset");
     ASSERT_TRUE (saved.existsAsFile());
 
@@ -386,7 +642,7 @@ TEST_F (MenuActionsTest, FailedSaveIsReportedAndLeavesTheIndex)
     store().currentPreset = userChild ("Mine.preset");
     const auto before = store().presetIndex.createCopy();
 
-    menuBar->saveChosenFile (folder.getChildFile ("Blocked.preset"));
+    menuBar->saveChosenFile (userFolder().getChildFile ("Blocked.preset"));
 
     EXPECT_TRUE (store().presetIndex.isEquivalentTo (before));
     EXPECT_EQ (store().currentPreset, userChild ("Mine.preset"));

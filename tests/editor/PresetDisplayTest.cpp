@@ -2,6 +2,8 @@
 
 #include "processor/ParameterIDs.h"
 
+#include <functional>
+
 using morvessa::MenuComponent;
 
 namespace
@@ -75,12 +77,14 @@ TEST_F (PresetDisplayTest, LabelNumbersAndNamesTheCurrentPreset)
         { factoryChild ("Keys").getChild (2),          "02.", "K3" },     // third in a Factory sub-folder
         { userChild ("Other.preset"),                  "02.", "Other" },  // second in the User folder
         { artistsChild ("Warm Pulse.preset"),          "01.", "Warm Pulse" },
+        // Nothing of the index: no file's name is shown for it.
+        { userChild ("Mine.preset").createCopy(),      "01.", "Unnamed" },
+        { {},                                          "01.", "Unnamed" },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        ASSERT_TRUE (c.preset.isValid());
         store().currentPreset = c.preset;
 
         menuBar->updatePresetDisplay (true);
@@ -157,7 +161,7 @@ TEST_F (PresetDisplayTest, MenuIsBuiltFromTheIndexWhenItOpens)
     recorder.attachTo (*menuBar);
 
     store().currentPreset = userChild ("Mine.preset");
-    menuBar->saveChosenFile (folder.getChildFile ("Newer"));
+    menuBar->saveChosenFile (userFolder().getChildFile ("Newer"));
 
     menuBar->presetLabel->label.setText ("untouched", juce::dontSendNotification);
     menuBar->presetMenu.reset();
@@ -262,4 +266,88 @@ TEST_F (PresetDisplayTest, TimerResynchronisesFromTheRestoredPath)
         EXPECT_EQ (store().currentPreset, c.expectedCurrent);
         EXPECT_EQ (menuBar->presetLabel->text, c.expectedName);
     }
+}
+
+// What ships: no Factory preset at all, so nothing is loaded when an instance starts. The
+// display shows the placeholder until a preset is loaded, never a preset whose values the
+// knobs do not hold, and a save from there stores nothing under another preset's name.
+class PresetDisplayWithoutFactoryPresetsTest : public PresetDisplayTest
+{
+protected:
+    void SetUp() override
+    {
+        PresetDisplayTest::SetUp();
+        ASSERT_TRUE (factoryFolder().deleteRecursively());
+        menuBar = makeMenuBar();
+        recorder.attachTo (*menuBar);
+        pump (250);
+    }
+
+    juce::String shown() const { return labelNumber() + menuBar->presetLabel->text; }
+    float rate1() const { return parameterValue (*processor, ParameterIDs::rate1); }
+
+    DesktopRecorder recorder;
+};
+
+TEST_F (PresetDisplayWithoutFactoryPresetsTest, TheDisplayShowsAPresetOnlyWhenItsValuesAreLoaded)
+{
+    struct Case
+    {
+        const char* description;
+        std::function<void()> action;
+        const char* shown;
+        float rate1;
+    };
+
+    const auto answerTheQuestion = [this]
+    {
+        ASSERT_EQ (recorder.boxes.size(), 1u);
+        recorder.boxes[0].callback->modalStateFinished (1);
+        recorder.boxes.clear();
+    };
+
+    // In order: each case starts where the one before left off.
+    const Case cases[] {
+        { "a new instance", [] {}, "01.Unnamed", 120.0f },
+        { "a user preset chosen from the menu", [this] { menuBar->presetItemChosen (userChild ("Mine.preset")); }, "01.Mine", 130.0f },
+        { "that preset deleted", [this, answerTheQuestion]
+          {
+              menuBar->buttonClicked (menuBar->buttons[MenuComponent::deleteButton].get());
+              answerTheQuestion();
+          }, "01.Unnamed", 130.0f },
+        { "next: nowhere to step from", [this] { menuBar->buttonClicked (menuBar->buttons[MenuComponent::nextButton].get()); },
+          "01.Unnamed", 130.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+        c.action();
+        pump (250);
+
+        EXPECT_EQ (shown(), c.shown);
+        EXPECT_EQ (menuBar->presetLabel->label.getText(), menuBar->presetLabel->text);
+        EXPECT_NEAR (rate1(), c.rate1, 0.01f);
+    }
+
+    EXPECT_FALSE (userChild ("Unnamed.preset").isValid()) << "the placeholder is not listed beside the user's presets";
+
+    // Saving as the dialog offers it, without typing: the values go under the name shown.
+    const auto other = userFolder().getChildFile ("Other.preset");
+    const auto otherBefore = other.loadFileAsString();
+    menuBar->buttonClicked (menuBar->buttons[MenuComponent::saveButton].get());
+    ASSERT_EQ (recorder.choosers.size(), 1u);
+    recorder.chosenFile = recorder.choosers[0].settings.initialFile;
+    recorder.choosers[0].onClosed (*recorder.choosers[0].chooser);
+
+    EXPECT_EQ (recorder.chosenFile, userFolder().getChildFile ("Unnamed.preset"));
+    EXPECT_TRUE (recorder.boxes.empty()) << "nothing there to overwrite";
+    EXPECT_EQ (other.loadFileAsString(), otherBefore);
+    EXPECT_EQ (menuBar->presetLabel->text, "Unnamed");
+    EXPECT_EQ (store().currentPreset, userChild ("Unnamed"));
+
+    juce::MemoryBlock saved, live;
+    ASSERT_TRUE (recorder.chosenFile.loadFileAsData (saved));
+    processor->getStateInformation (live);
+    EXPECT_EQ (saved, live);
 }

@@ -62,6 +62,11 @@ namespace
             return list;
         }
 
+        static juce::String repeated (const char* utf8, int times)
+        {
+            return juce::String::repeatedString (juce::String (juce::CharPointer_UTF8 (utf8)), times);
+        }
+
         void setRate (float rate)
         {
             auto* parameter = processor.parameters.getParameter (ParameterIDs::rate1);
@@ -91,6 +96,57 @@ namespace
         EXPECT_FALSE (manager->pendingPreset.isValid());
         EXPECT_EQ (contentOf (userFolder.getChildFile ("Fresh Start.preset")), liveState());
         EXPECT_EQ (manager->slotA, liveState());
+    }
+
+    // A preset saved where the user chose, inside the User folder, is listed as the folders on
+    // disk will list it, and takes the placeholder's place wherever the placeholder was.
+    TEST_F (PresetSaving, APresetSavedIntoAChosenUserFolderIsListedWhereItsFileIs)
+    {
+        struct Case
+        {
+            const char* description;
+            juce::StringArray userFiles;
+            const char* chosenFolder;   // below the User folder
+            juce::StringArray rootAfter, rootAfterRebuild;
+        };
+
+        const Case cases[] = {
+            { "the placeholder of an empty User folder, saved into a new sub-folder", {}, "Bank/Inner",
+              { "Bank" }, { "Bank" } },
+            { "the placeholder beside user presets, saved into the root", { "Mine.preset" }, "",
+              { "Mine.preset", "New" }, { "Mine.preset", "New.preset" } },
+            { "the placeholder beside user presets, saved into an existing sub-folder", { "Mine.preset", "Bank/a.preset" }, "Bank",
+              { "Bank", "Mine.preset" }, { "Bank", "Mine.preset" } },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.description);
+            root.getFolder().deleteRecursively();
+            ASSERT_TRUE (userFolder.createDirectory().wasOk());
+
+            for (const auto& name : c.userFiles)
+                ASSERT_TRUE (writePreset (userFolder.getChildFile (name)));
+
+            const auto manager = makeManager();
+            manager->selectInitialPreset();
+            ASSERT_TRUE (PresetManager::isPlaceholder (manager->currentPreset));
+            const auto folder = juce::String (c.chosenFolder).isEmpty() ? userFolder : userFolder.getChildFile (c.chosenFolder);
+            const auto written = folder.getChildFile ("New.preset");
+
+            manager->prepareNewPreset ("New", folder);
+            EXPECT_EQ (manager->getFileToSave(), written);
+            EXPECT_TRUE (manager->savePreset());
+
+            EXPECT_EQ (contentOf (written), liveState());
+            EXPECT_EQ (manager->getFileForPreset (manager->currentPreset), written);
+            EXPECT_EQ (manager->currentPreset["path"], written.getFullPathName());
+            EXPECT_EQ (sorted (childNames (manager->getCategoryRoot (2))), sorted (c.rootAfter));
+
+            manager->loadIndex();
+            EXPECT_TRUE (PresetManager::findPresetByPath (manager->presetIndex, written.getFullPathName()).isValid());
+            EXPECT_EQ (sorted (childNames (manager->getCategoryRoot (2))), sorted (c.rootAfterRebuild));
+        }
     }
 
     TEST_F (PresetSaving, SavingUnderTheCurrentPresetsOwnPathOverwritesItInAnyCategory)
@@ -298,6 +354,14 @@ namespace
             { "", {} },
             { "  ", {} },
             { "/", {} },
+            // Up to the file system's limit with ".preset" after it, although the hidden
+            // temporary file beside it would need a longer name; beyond it, cut between characters.
+            { repeated ("a", 240), repeated ("a", 240) },
+            { repeated ("b", 248), repeated ("b", 248) },
+            { repeated ("c", 300), repeated ("c", 248) },
+            { repeated ("\xc3\xa9", 200), repeated ("\xc3\xa9", 124) },          // 2 bytes each
+            { repeated ("\xe2\x82\xac", 100), repeated ("\xe2\x82\xac", 82) },     // 3 bytes each: 246 of 248
+            { repeated ("\xf0\x9f\x8e\xb9", 70), repeated ("\xf0\x9f\x8e\xb9", 62) }, // 4 bytes each
         };
 
         for (const auto& c : cases)
@@ -329,6 +393,56 @@ namespace
             filesAfter.removeString (expectedFile.getFullPathName());
             EXPECT_EQ (filesAfter, filesBefore);
         }
+    }
+
+    // Every platform's rule is checked here, whichever platform runs the test.
+    TEST_F (PresetSaving, LegalNamesFollowEachPlatformsRules)
+    {
+        struct Case
+        {
+            juce::String typed, posix, windows;
+        };
+
+        const Case cases[] = {
+            { "Warm Pad", "Warm Pad", "Warm Pad" },
+            { "a<b>c:d\"e|f?g*h", "a<b>c:d\"e|f?g*h", "abcdefgh" },
+            { "c\\d", "c\\d", "cd" },
+            { "a/b", "ab", "ab" },
+            // Device names, with any extension and in any letter case, get a mark after the word.
+            { "CON", "CON", "CON_" },
+            { "con", "con", "con_" },
+            { "Prn.old", "Prn.old", "Prn_.old" },
+            { "AUX ", "AUX", "AUX_" },
+            { "nul .x", "nul .x", "nul_ .x" },
+            { "COM1", "COM1", "COM1_" },
+            { "lpt9.preset", "lpt9.preset", "lpt9_.preset" },
+            { "LPT1.a.b", "LPT1.a.b", "LPT1_.a.b" },
+            // Not device names.
+            { "COM0", "COM0", "COM0" },
+            { "COM10", "COM10", "COM10" },
+            { "CONSOLE", "CONSOLE", "CONSOLE" },
+            { "My CON", "My CON", "My CON" },
+            { "_CON", "_CON", "_CON" },
+            // What the cut leaves is checked: only a device name remains of this one.
+            { "CON" + repeated (" ", 300) + "x", "CON", "CON_" },
+            // The mark does not make a name too long.
+            { "CON." + repeated ("x", 300), "CON." + repeated ("x", 244), "CON_." + repeated ("x", 243) },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE ("typed: \"" + c.typed + "\"");
+            const auto posix = PresetManager::makeLegalPresetName (c.typed, PresetManager::FileNameRules::posix);
+            const auto windows = PresetManager::makeLegalPresetName (c.typed, PresetManager::FileNameRules::windows);
+
+            EXPECT_EQ (posix, c.posix);
+            EXPECT_EQ (windows, c.windows);
+            EXPECT_LE (windows.getNumBytesAsUTF8() + 7, 255u);
+        }
+
+        EXPECT_EQ (PresetManager::makeLegalPresetName ("CON"),
+                   PresetManager::makeLegalPresetName ("CON", PresetManager::nativeFileNameRules))
+            << "the native rule is the default";
     }
 
     // Runs the body on a thread that the file system treats as an ordinary user, so that folder

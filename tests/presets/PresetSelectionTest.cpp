@@ -196,13 +196,21 @@ namespace
 
         const auto childOfUserRoot = [] (int index) { return [index] (PresetManager& m) { return m.getCategoryRoot (2).getChild (index); }; };
 
+        // Where nothing is loaded, what is current is the placeholder (listed only in an empty
+        // User folder), never a preset whose values the processor does not hold.
+        const auto placeholderOutsideTheIndex = [] (PresetManager& m)
+        {
+            return PresetManager::isPlaceholder (m.currentPreset) && ! m.currentPreset.getParent().isValid()
+                     ? m.currentPreset : juce::ValueTree ("not the placeholder");
+        };
+
         const Case cases[] = {
             { "the default preset is selected and loaded", { "Alpha.preset", defaultFileName }, { "Mine.preset" }, false,
               [] (PresetManager& m) { return m.findDefaultPreset(); }, true },
             { "factory presets without a default select nothing", { "Alpha.preset" }, { "Mine.preset" }, false,
               [] (PresetManager&) { return juce::ValueTree(); }, false },
-            { "no factory preset: the first user node, not loaded", {}, { "Zed.preset", "Bank/Inner.preset" }, false,
-              childOfUserRoot (0), false },
+            { "no factory preset: the placeholder, not the first user node", {}, { "Zed.preset", "Bank/Inner.preset" }, false,
+              placeholderOutsideTheIndex, false },
             { "no preset at all: the placeholder, last in the User root", {}, {}, false,
               childOfUserRoot (0), false },
         };
@@ -219,8 +227,14 @@ namespace
                 ASSERT_TRUE (writePreset (userFolder.getChildFile (name), { { ParameterIDs::rate1, 90.0 } }));
 
             const auto manager = makeManager();
+            const auto userRootBefore = manager->getCategoryRoot (2).createCopy();
             manager->pendingPreset = presetNode ("Pending");
             manager->selectInitialPreset();
+
+            if (! c.userFiles.isEmpty())
+            {
+                EXPECT_TRUE (manager->getCategoryRoot (2).isEquivalentTo (userRootBefore)) << "the User folder's nodes are left as found";
+            }
 
             const auto expected = c.expectedCurrent (*manager);
             EXPECT_EQ (manager->currentPreset, expected);
