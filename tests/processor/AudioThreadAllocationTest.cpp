@@ -235,7 +235,8 @@ namespace
                    << counts.systemCalls << " system calls";
     }
 
-    Counts countDuring (const std::function<void()>& work)
+    template <typename Work>
+    Counts countDuring (Work&& work)
     {
         allocationCount = 0;
         lockCount = 0;
@@ -259,16 +260,17 @@ namespace
         int affectedWithoutChange = 0;
     };
 
-    // Processes numBlocks blocks on a thread of its own, as a host's audio thread does, while this
-    // (the message) thread dispatches, so that whatever the processor or an open window leaves to
-    // the message thread happens in between and alongside. Before the blocks, that thread also
-    // measures what JUCE's own notification of one speed costs when made from there: the bound
-    // for a block in which a synced speed changes.
     struct AudioThreadRun
     {
         BlockTally blocks;
         Counts notificationOfOneSpeed;
     };
+
+    // Processes numBlocks blocks on a thread of its own, as a host's audio thread does, while this
+    // (the message) thread dispatches, so that whatever the processor or an open window leaves to
+    // the message thread happens in between and alongside. Before the blocks, that thread also
+    // measures what JUCE's own notification of one speed costs when made from there: the bound
+    // for a block in which a synced speed changes.
 
     AudioThreadRun processOnAudioThread (UndalorAudioProcessor& processor, int numBlocks,
                                          const std::function<double (int)>& tempoOfBlock)
@@ -293,7 +295,7 @@ namespace
                 }
             }
 
-            auto buffer = makeSignal (2, 512, 0);
+            auto buffer = makeSignal (processor.getTotalNumInputChannels(), 512, 0);
             juce::MidiBuffer midi;
             for (int block = 0; block < numBlocks; ++block)
             {
