@@ -181,7 +181,10 @@ TEST (StressHost, AudioAutomationWindowStateAndInstancesAllAtOnce)
         ++rounds;
         auto primary = makePreparedInstance();
         ASSERT_TRUE (primary->isLoaded()) << primary->getLoadError();
-        const auto roundEnd = std::min (deadline, std::chrono::steady_clock::now() + std::chrono::seconds (5));
+        // A round lasts 1 to 5 seconds, so that even the last one processes audio.
+        const auto roundStart = std::chrono::steady_clock::now();
+        const auto roundEnd = roundStart + std::clamp<std::chrono::steady_clock::duration> (deadline - roundStart, std::chrono::seconds (1),
+                                                                                          std::chrono::seconds (5));
 
         {
             AudioThread audio (*primary, random());
