@@ -3,52 +3,35 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
-#include <optional>
 
-// One unit's speed under tempo sync. The audio thread takes a new tempo into the speed at once
-// and hands the parameter write (host notification, state tree, editor) to the message thread
-// through a single atomic slot, so that the audio thread never runs the parameter's listeners,
-// which lock and post messages. Until the message thread has written it, the handed-over speed
-// is the one in effect; a write that anyone else makes to the parameter meanwhile wins over it,
-// as it would had the synced speed been written at once.
-class SyncedSpeed : private juce::AudioProcessorParameter::Listener
+// One unit's speed under tempo sync, taken on the audio thread.
+//
+// A new synced speed is written into its parameter right there, in the block that takes it, and
+// nowhere else. From the audio thread JUCE's VST3 wrapper does not call the host: it queues the
+// change and hands it over as an output parameter change at the end of the same process call,
+// which is how VST3 has a processor tell its host of a change. Any other thread would be worse:
+// until a host attaches its run loop (a window opens) JUCE's "message thread" in a plug-in is a
+// background thread of JUCE's own, and a write there calls the host's edit controller from a
+// thread the host does not own. Writing at once also leaves nothing on its way: a restore, a
+// host write or a knob move made afterwards simply overwrites the speed.
+class SyncedSpeed
 {
 public:
     SyncedSpeed (juce::RangedAudioParameter& rateParameter, const std::atomic<float>& rawRate);
-    ~SyncedSpeed() override;
 
     // Audio thread: the speed for this block. With sync on, a tempo whose integer part differs
-    // from the speed's is taken whole (the parameter's range clamps it) and handed over, unless
-    // the speed already holds that value.
+    // from the speed's is taken whole (the parameter's range clamps it) and written into the
+    // parameter, unless the parameter already holds that value. The parameter's listeners run
+    // then, on this thread; without a change nothing is called, locked or allocated.
     double speedForBlock (bool synced, double tempo) noexcept;
 
-    // Message thread: writes a handed-over speed into the parameter, notifying the host, unless
-    // the parameter already holds it.
-    void deliver();
-
-    // The handed-over speed that the parameter does not hold yet, for saving it with the state.
-    std::optional<double> pendingSpeed() const noexcept;
-
-    // Drops a handed-over speed: a state restored after it takes precedence.
-    void discard() noexcept;
-
 private:
-    void parameterValueChanged (int, float) override;
-    void parameterGestureChanged (int, bool) override {}
-
-    double speedInEffect() const noexcept;
-
     // The plain value the parameter state holds after the parameter has been written with this
-    // normalised value; the audio thread uses exactly that, so its audio does not change when
-    // the message thread catches up.
+    // normalised value, so that the block runs at exactly the speed the parameter then holds.
     double plainValueAfterWriting (float normalised) const noexcept;
-
-    static constexpr float nothingPending = -1.0f;
 
     juce::RangedAudioParameter& rate;
     const std::atomic<float>& raw;
-    std::atomic<float> pendingNormalised { nothingPending };
-    std::atomic<bool> delivering { false };
 
     JUCE_DECLARE_NON_COPYABLE (SyncedSpeed)
 };

@@ -100,23 +100,11 @@ UndalorAudioProcessor::UndalorAudioProcessor()
     phaseIncrement1 = 0.0;
     phaseIncrement2 = 0.0;
     sampleCounter = 0;
-
-    // Speeds that tempo sync hands over reach the parameters this often.
-    startTimer (10);
 }
 
-// A hand-off still pending is dropped: no timer callback may reach the parameters once they
-// start to go.
-UndalorAudioProcessor::~UndalorAudioProcessor()
-{
-    stopTimer();
-}
-
-void UndalorAudioProcessor::timerCallback()
-{
-    syncedSpeed1.deliver();
-    syncedSpeed2.deliver();
-}
+// Nothing of the processor's own runs between calls (no timer, listener or message of its own),
+// so it may go on whichever thread the host drops it.
+UndalorAudioProcessor::~UndalorAudioProcessor() = default;
 
 juce::AudioProcessorValueTreeState::ParameterLayout UndalorAudioProcessor::createParameterLayout()
 {
@@ -170,7 +158,7 @@ void UndalorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
                     tempo = *bpm;
             }
 
-    // A synced speed acts in this block; the parameter follows on the message thread.
+    // A synced speed acts in this block, and its parameter is written here too.
     const auto rate1 = syncedSpeed1.speedForBlock (isOn (raw.sync1), tempo);
     const auto rate2 = syncedSpeed2.speedForBlock (isOn (raw.sync2), tempo);
 
@@ -234,17 +222,8 @@ void UndalorAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 void UndalorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    // Read before the copy: a speed that leaves the hand-off has reached the parameter by then.
-    const std::optional<double> syncedSpeeds[] = { syncedSpeed1.pendingSpeed(), syncedSpeed2.pendingSpeed() };
-    const char* syncedIds[] = { ParameterIDs::rate1, ParameterIDs::rate2 };
-
-    auto state = parameters.copyState();
-
-    // A speed that tempo sync has taken is saved even while its parameter write is on the way.
-    for (int unit = 0; unit < 2; ++unit)
-        if (syncedSpeeds[unit].has_value())
-            state.getChildWithProperty ("id", syncedIds[unit]).setProperty ("value", *syncedSpeeds[unit], nullptr);
-
+    // The copy takes the parameters' values as they are now, synced speeds included.
+    const auto state = parameters.copyState();
     juce::MemoryOutputStream stream (destData, false);
     state.writeToStream (stream);
 }
@@ -259,7 +238,6 @@ void UndalorAudioProcessor::setStateInformation (const void* data, int sizeInByt
         if (const auto xml = getXmlFromBinary (data, sizeInBytes))
         {
             setStateFromXml (*xml);
-            discardSyncedSpeeds (xml->hasAttribute (ParameterIDs::rate1), xml->hasAttribute (ParameterIDs::rate2));
         }
         else if (sizeInBytes > 0 && StateStreamValidator::isSafeToRead (data, (size_t) sizeInBytes))
         {
@@ -272,26 +250,11 @@ void UndalorAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
             // A block without a readable tree (empty, or an empty type) leaves the state alone.
             if (tree.isValid())
-            {
                 parameters.replaceState (tree);
-                auto restores = [&tree] (const char* id) { return tree.getChildWithProperty ("id", id).isValid(); };
-                discardSyncedSpeeds (restores (ParameterIDs::rate1), restores (ParameterIDs::rate2));
-            }
         }
     }
 
     stateWasRestored();
-}
-
-// A synced speed still on its way to its parameter predates a restored state and must not
-// overwrite it; a speed the state does not name keeps the synced value, as it would had the
-// write been made at once.
-void UndalorAudioProcessor::discardSyncedSpeeds (bool rate1Restored, bool rate2Restored) noexcept
-{
-    if (rate1Restored)
-        syncedSpeed1.discard();
-    if (rate2Restored)
-        syncedSpeed2.discard();
 }
 
 void UndalorAudioProcessor::setStateFromXml (const juce::XmlElement& xml)

@@ -6,8 +6,7 @@
 #include <atomic>
 
 // The Undalor Rack processor: two cosine-LFO gain units with tempo sync, link and bypass.
-class UndalorAudioProcessor : public morvessa::MenuAudioProcessor,
-                              private juce::Timer
+class UndalorAudioProcessor : public morvessa::MenuAudioProcessor
 {
 public:
     UndalorAudioProcessor();
@@ -54,8 +53,6 @@ public:
 
 private:
     void setStateFromXml (const juce::XmlElement& xml);
-    void timerCallback() override;
-    void discardSyncedSpeeds (bool rate1Restored, bool rate2Restored) noexcept;
 
     struct RawValues
     {

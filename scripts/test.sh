@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds the plug-in, the tests and the benchmarks, and runs ctest.
 #
-#   scripts/test.sh [--sanitizers] [ctest arguments...]
+#   scripts/test.sh [--sanitizers] [--tsan] [ctest arguments...]
 #
 # --sanitizers then builds the plug-in and the tests again with AddressSanitizer and
 # UndefinedBehaviorSanitizer (no benchmarks) in a second folder and runs ctest there too.
+# --tsan builds the plug-in and the VST3 host tests with ThreadSanitizer in a third folder and
+# runs the stress test of the bundle there; any report fails it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 sanitizers=false
-if [ "${1:-}" = "--sanitizers" ]; then
-    sanitizers=true
+tsan=false
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --sanitizers) sanitizers=true ;;
+        --tsan) tsan=true ;;
+        *) break ;;
+    esac
     shift
-fi
+done
 
 scripts/install-deps.sh
 
@@ -27,4 +34,13 @@ if $sanitizers; then
         -DUNDALOR_SANITIZERS=address,undefined -DUNDALOR_BUILD_BENCHMARKS=OFF
     cmake --build "$sanitizer_dir" --parallel "$(nproc)"
     ctest --test-dir "$sanitizer_dir" --output-on-failure --timeout 1800 "$@"
+fi
+
+if $tsan; then
+    tsan_dir="${UNDALOR_TSAN_BUILD_DIR:-build-tsan}"
+    cmake -S . -B "$tsan_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DUNDALOR_SANITIZERS=thread -DUNDALOR_BUILD_BENCHMARKS=OFF
+    cmake --build "$tsan_dir" --parallel "$(nproc)" --target UndalorRack_VST3 vst3_host_tests
+    TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/tests/host/tsan-suppressions.txt" UNDALOR_STRESS_SECONDS=25 \
+        xvfb-run -a -s "-screen 0 1920x1080x24" "$tsan_dir/tests/vst3_host_tests" --gtest_filter='StressHost.*'
 fi

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "tests/support/HostWindow.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/ScopedLocalProxy.h"
 #include "tests/support/Vst3TestHost.h"
 #include "tests/support/WindowManagerAtoms.h"
 
@@ -11,97 +13,6 @@
 
 // Before JUCE opens its display: the host's window goes on a bare Xvfb server.
 [[maybe_unused]] static const bool windowManagerAtomsCreated = WindowManagerAtoms::create();
-
-namespace
-{
-    // The hosted plug-in asks its built-in update service when its window opens. Every HTTP(S)
-    // request of this process is sent to a local server posing as the proxy, which refuses it:
-    // nothing leaves 127.0.0.1, and the server sees that the check was made.
-    class ScopedLocalProxy
-    {
-    public:
-        ScopedLocalProxy()
-        {
-            server.setReply (LoopbackHttpServer::Reply::complete ("refused", 403));
-            const auto address = server.getAddress().toStdString();
-
-            for (const char* name : { "https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY", "ALL_PROXY", "all_proxy" })
-            {
-                save (name);
-                ::setenv (name, address.c_str(), 1);
-            }
-
-            for (const char* name : { "no_proxy", "NO_PROXY" })
-            {
-                save (name);
-                ::unsetenv (name);
-            }
-        }
-
-        ~ScopedLocalProxy()
-        {
-            for (const auto& [name, wasSet, value] : saved)
-            {
-                if (wasSet)
-                    ::setenv (name, value.c_str(), 1);
-                else
-                    ::unsetenv (name);
-            }
-        }
-
-        LoopbackHttpServer server;
-
-    private:
-        void save (const char* name)
-        {
-            const char* value = std::getenv (name);
-            saved.push_back ({ name, value != nullptr, value != nullptr ? value : "" });
-        }
-
-        struct Saved
-        {
-            const char* name;
-            bool wasSet;
-            std::string value;
-        };
-
-        std::vector<Saved> saved;
-    };
-
-    // The plug-in's view in a host's window on the (virtual) desktop, shown for a while; on
-    // closing, the window lets go of the view before the view goes, as a host does.
-    class HostWindow
-    {
-    public:
-        explicit HostWindow (juce::AudioProcessor& plugin)
-            : editor (plugin.createEditorIfNeeded())
-        {
-            if (editor == nullptr)
-                return;
-
-            window.setContentNonOwned (editor.get(), true);
-            window.setVisible (true);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
-        }
-
-        ~HostWindow()
-        {
-            close();
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-        }
-
-        void close()
-        {
-            window.clearContentComponent();
-            editor.reset();
-        }
-
-        std::unique_ptr<juce::AudioProcessorEditor> editor;
-
-    private:
-        juce::DocumentWindow window { "Undalor Rack", juce::Colours::black, 0, true };
-    };
-}
 
 TEST (EditorHost, HostOpensThePluginsWindowAtItsFixedSize)
 {

@@ -104,10 +104,12 @@ TEST (TempoSync, WritesTheHostTempoIntoASyncedSpeed)
             juce::MidiBuffer midi;
             processor.processBlock (buffer, midi);
 
-            // The parameter write and its notification are the message thread's.
-            EXPECT_TRUE (counter.changes.empty()) << "notified from processBlock at tempo " << block.tempo;
-            runMessageThread();
+            // The block itself writes the speed and tells the host.
+            EXPECT_FLOAT_EQ (plainValue (processor, ParameterIDs::all[c.rateIndex]), block.expectedRate) << "tempo " << block.tempo;
+            EXPECT_EQ (counter.changes[c.rateIndex], block.expectedNotifications) << "tempo " << block.tempo;
 
+            // Nothing more follows later.
+            runMessageThread (20);
             auto others = counter.changes;
             others.erase (c.rateIndex);
             EXPECT_FLOAT_EQ (plainValue (processor, ParameterIDs::all[c.rateIndex]), block.expectedRate) << "tempo " << block.tempo;
@@ -149,7 +151,6 @@ TEST (TempoSync, TheNewSpeedTakesEffectInTheSameBlock)
     auto output = input;
     juce::MidiBuffer midi;
     processor.processBlock (output, midi);
-    runMessageThread();
 
     const Settings expected = readBack (processor);
     ASSERT_FLOAT_EQ ((float) expected.rate1, 150.0f);
@@ -160,8 +161,8 @@ TEST (TempoSync, TheNewSpeedTakesEffectInTheSameBlock)
     }
 }
 
-// The synced speed acts at once, stays in effect until the message thread has written it, and
-// the audio is exactly what it is when the speed parameter is written straight away.
+// The audio is exactly what it is when the speed parameter is written before the block, and
+// the parameter then holds the same speed.
 TEST (TempoSync, TheAudioIsTheSameAsWithTheSpeedWrittenAtOnce)
 {
     UndalorAudioProcessor synced, written;
@@ -172,18 +173,15 @@ TEST (TempoSync, TheAudioIsTheSameAsWithTheSpeedWrittenAtOnce)
     synced.setPlayHead (&playHead);
 
     auto& writtenRate = *written.parameters.getParameter (ParameterIDs::rate1);
-    struct Step { double tempo; bool messageThreadRunsAfter; };
-    const Step steps[] = { { 150.0, false }, { 150.0, true }, { 150.0, false },
-                           { 100.6, false }, { 100.2, false }, { 100.2, true }, { 100.2, false },
-                           { 60.0, false }, { 60.0, true }, { 60.0, false }, { 128.4, false } };
+    const double tempi[] = { 150.0, 150.0, 100.6, 100.2, 100.2, 60.0, 60.0, 50.0, 128.4, 128.9, 200.0 };
 
     juce::int64 position = 0;
-    for (const auto& step : steps)
+    for (const auto tempo : tempi)
     {
-        SCOPED_TRACE (step.tempo);
-        playHead.tempo = step.tempo;
-        if (std::trunc (plainValue (written, ParameterIDs::rate1)) != std::trunc (step.tempo))
-            writtenRate.setValueNotifyingHost (writtenRate.convertTo0to1 ((float) step.tempo));
+        SCOPED_TRACE (tempo);
+        playHead.tempo = tempo;
+        if (std::trunc (plainValue (written, ParameterIDs::rate1)) != std::trunc (tempo))
+            writtenRate.setValueNotifyingHost (writtenRate.convertTo0to1 ((float) tempo));
 
         auto syncedOutput = makeSignal (2, 512, position);
         auto writtenOutput = syncedOutput;
@@ -196,11 +194,7 @@ TEST (TempoSync, TheAudioIsTheSameAsWithTheSpeedWrittenAtOnce)
             for (int i = 0; i < 512; ++i)
                 ASSERT_EQ (syncedOutput.getSample (c, i), writtenOutput.getSample (c, i)) << "channel " << c << ", sample " << i;
 
-        if (step.messageThreadRunsAfter)
-        {
-            runMessageThread();
-            EXPECT_EQ (plainValue (synced, ParameterIDs::rate1), plainValue (written, ParameterIDs::rate1));
-        }
+        EXPECT_EQ (plainValue (synced, ParameterIDs::rate1), plainValue (written, ParameterIDs::rate1));
     }
     synced.setPlayHead (nullptr);
 }
@@ -219,8 +213,7 @@ namespace
         return (double) savedTree (processor).getChildWithProperty ("id", id)["value"];
     }
 
-    // Unit 1 synced and one block at 128.4 BPM: the speed is taken, its parameter write has
-    // not been made yet.
+    // Unit 1 synced and one block at 128.4 BPM: the speed is taken.
     struct SyncedUnit1
     {
         SyncedUnit1()
@@ -245,31 +238,29 @@ namespace
     };
 }
 
-TEST (TempoSync, ASaveBeforeTheParameterWriteAlreadyHoldsTheSyncedSpeed)
+TEST (TempoSync, ASaveRightAfterTheBlockHoldsTheSyncedSpeed)
 {
     SyncedUnit1 rig;
     auto& processor = rig.processor;
     auto rateNode = [&] (const juce::ValueTree& tree) { return tree.getChildWithProperty ("id", ParameterIDs::rate1); };
 
-    // The parameter and the state tree wait for the message thread; the save does not.
-    EXPECT_FLOAT_EQ (plainValue (processor, ParameterIDs::rate1), 120.0f);
-    EXPECT_DOUBLE_EQ ((double) rateNode (processor.parameters.state)["value"], 120.0);
+    // Nothing waits for the message thread: not the parameter, not a save.
+    EXPECT_NEAR (plainValue (processor, ParameterIDs::rate1), 128.4, 1e-4);
     juce::MemoryBlock before;
     processor.getStateInformation (before);
     EXPECT_NEAR ((double) rateNode (juce::ValueTree::readFromData (before.getData(), before.getSize()))["value"], 128.4, 1e-4);
 
     runMessageThread();
 
-    EXPECT_NEAR (plainValue (processor, ParameterIDs::rate1), 128.4, 1e-4);
     EXPECT_NEAR ((double) rateNode (processor.parameters.copyState())["value"], 128.4, 1e-4);
     juce::MemoryBlock after;
     processor.getStateInformation (after);
-    EXPECT_EQ (before, after) << "a save taken before the parameter write differs from one taken after it";
+    EXPECT_EQ (before, after) << "a save taken at once differs from one taken after the message thread ran";
 }
 
-// Whatever reaches the speed between the sync and the parameter write was, had the write been
-// made at once, later than it, so it decides.
-TEST (TempoSync, AChangeMadeBeforeTheParameterWriteDecidesTheSpeed)
+// Whatever reaches the speed after the synced block is later than the sync, so it decides; a
+// state that does not name the speed leaves the synced one.
+TEST (TempoSync, AChangeMadeAfterTheSyncDecidesTheSpeed)
 {
     juce::MemoryBlock unsyncedAt100;
     {
@@ -323,14 +314,13 @@ TEST (TempoSync, AChangeMadeBeforeTheParameterWriteDecidesTheSpeed)
     }
 }
 
-TEST (TempoSync, AProcessorDestroyedWithTheParameterWriteOnItsWayLeavesNothingBehind)
+TEST (TempoSync, AProcessorDestroyedRightAfterASyncedBlockLeavesNothingBehind)
 {
     {
         SyncedUnit1 rig;
-        ASSERT_FLOAT_EQ (plainValue (rig.processor, ParameterIDs::rate1), 120.0f);
         ASSERT_NEAR (savedValue (rig.processor, ParameterIDs::rate1), 128.4, 1e-4);
     }
-    // A hand-off of the destroyed processor reaching the message thread would touch freed
+    // Anything of the destroyed processor still due on the message thread would touch freed
     // memory here (AddressSanitizer reports it).
     runMessageThread();
 }

@@ -28,7 +28,7 @@ namespace TremoloTestSupport
     Settings readBack (juce::AudioProcessor& processor);
 
     // Lets the message thread (the calling one) dispatch for a while, long enough for the
-    // processor's hand-off of synced speeds to reach the parameters several times over.
+    // parameter state's timer to bring the parameters' values into its tree.
     void runMessageThread (int milliseconds = 100);
 
     // A signal that is different on every sample and channel, starting at absolute sample first.

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+// The plug-in's view in a host's window on the (virtual) desktop, shown for a while; on closing,
+// the window lets go of the view before the view goes, as a host does. Needs a display.
+class HostWindow
+{
+public:
+    explicit HostWindow (juce::AudioProcessor& plugin, int settleMilliseconds = 500);
+    ~HostWindow();
+
+    void close();
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+
+private:
+    juce::DocumentWindow window { "Undalor Rack", juce::Colours::black, 0, true };
+};
