@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -43,11 +44,7 @@ public:
     // deadline, and a thread left running here could outlive the module's code.
     ~RunningRequests() override
     {
-        std::unique_lock<std::mutex> guard (lock);
-        changed.wait (guard, [this] { return allFinished(); });
-        joinFinished();
-        guard.unlock();
-
+        finishAll (std::nullopt);
         clearSingletonInstance();
     }
 
@@ -71,10 +68,21 @@ public:
         }
     }
 
-    bool finishAll (int patienceMs)
+    // Waits for the running requests to end, for at most patienceMs when it is given, and joins
+    // the threads of those that have. True when none is left running.
+    bool finishAll (std::optional<int> patienceMs)
     {
         std::unique_lock<std::mutex> guard (lock);
-        changed.wait_for (guard, std::chrono::milliseconds (patienceMs), [this] { return allFinished(); });
+        const auto allFinished = [this]
+        {
+            return std::all_of (requests.begin(), requests.end(), [] (const Request& r) { return r.finished; });
+        };
+
+        if (patienceMs.has_value())
+            changed.wait_for (guard, std::chrono::milliseconds (*patienceMs), allFinished);
+        else
+            changed.wait (guard, allFinished);
+
         joinFinished();
         return requests.empty();
     }
@@ -107,12 +115,6 @@ private:
         }
 
         changed.notify_all();
-    }
-
-    // Called with the lock held.
-    bool allFinished() const
-    {
-        return std::all_of (requests.begin(), requests.end(), [] (const Request& r) { return r.finished; });
     }
 
     // Called with the lock held. A finished thread has only its return left, so joining is
