@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -21,8 +22,7 @@ struct UpdateCheck::Delivery
 };
 
 // One request and the thread that sends it. `finished` and the members' lifetimes are guarded
-// by the RunningRequests lock; until it finishes, only its thread uses `request` (but for the
-// last-resort cancel in finishAll).
+// by the RunningRequests lock; until it finishes, only its thread uses `request`.
 struct UpdateCheck::Request
 {
     std::unique_ptr<UpdateRequest> request;
@@ -32,17 +32,19 @@ struct UpdateCheck::Request
 };
 
 // Every request thread of this module. JUCE deletes it when it shuts down in this module (see
-// UpdateCheck), and that waits for the requests still running. Its threads are std::threads, not juce::Threads: those are
-// detached, and a detached thread can still be on its way out through our code after it has
-// said it is done, while a joined one cannot.
+// UpdateCheck), and that waits for the requests still running. Its threads are std::threads, not
+// juce::Threads: those are detached, and a detached thread can still be on its way out through
+// our code after it has said it is done, while a joined one cannot.
 class UpdateCheck::RunningRequests : private juce::DeletedAtShutdown
 {
 public:
     RunningRequests() = default;
 
+    // No bound is needed on this wait, and none would be safe: each request ends within its
+    // deadline, and a thread left running here could outlive the module's code.
     ~RunningRequests() override
     {
-        finishAll (UpdateRequest::longestRequestMs);
+        finishAll (std::nullopt);
         clearSingletonInstance();
     }
 
@@ -66,7 +68,9 @@ public:
         }
     }
 
-    bool finishAll (int patienceMs)
+    // Waits for the running requests to end, for at most patienceMs when it is given, and joins
+    // the threads of those that have. True when none is left running.
+    bool finishAll (std::optional<int> patienceMs)
     {
         std::unique_lock<std::mutex> guard (lock);
         const auto allFinished = [this]
@@ -74,19 +78,13 @@ public:
             return std::all_of (requests.begin(), requests.end(), [] (const Request& r) { return r.finished; });
         };
 
-        const auto endedByThemselves = changed.wait_for (guard, std::chrono::milliseconds (patienceMs), allFinished);
-
-        if (! endedByThemselves)
-        {
-            for (auto& r : requests)
-                if (! r.finished)
-                    r.request->cancel();
-
+        if (patienceMs.has_value())
+            changed.wait_for (guard, std::chrono::milliseconds (*patienceMs), allFinished);
+        else
             changed.wait (guard, allFinished);
-        }
 
         joinFinished();
-        return endedByThemselves;
+        return requests.empty();
     }
 
     JUCE_DECLARE_SINGLETON (RunningRequests, false)
@@ -97,8 +95,8 @@ private:
         juce::Thread::setCurrentThreadName ("Undalor update check");
         const auto updateAvailable = r.request->send();
 
-        // Posted before the request counts as finished, so that no answer is posted once
-        // finishAll has returned (the message manager may be deleted right after it).
+        // Posted before the request counts as finished, so that no answer is posted once the
+        // wait at shutdown has returned (the message manager may be deleted right after it).
         juce::MessageManager::callAsync ([answerTo = r.delivery, updateAvailable]
         {
             // Taken out before the call: the callback may well destroy its UpdateCheck.

@@ -15,14 +15,14 @@ class PresetManager;
 // at most once, on the message thread, and never after the UpdateCheck has been destroyed.
 //
 // Destroying it never waits for the network, so closing the plug-in window returns at once.
-// Its request is not cancelled: JUCE's web stream reads its state without a lock while another
-// thread's cancel tears it down. The request runs on to its answer or its own time-outs, on a
-// thread that outlives the UpdateCheck, and its answer is dropped.
+// Its request runs on, on a thread that outlives the UpdateCheck, to its answer, which is then
+// dropped, or to its deadline (UpdateRequest::deadlineMs): every request ends by itself within
+// that, so nothing ever has to cut one short from another thread.
 //
 // Requests still running when JUCE shuts down in this module (the last plug-in instance and
 // window of the process have gone, so nothing waits on a window) are waited for then, before the
 // message manager goes and long before the module can be unloaded: no thread of ours is left to
-// run code that is no longer there.
+// run code that is no longer there. That wait lasts at most what is left of their deadlines.
 class UpdateCheck
 {
 public:
@@ -30,10 +30,9 @@ public:
     UpdateCheck (PresetManager& store, std::function<void (bool updateAvailable)> onAnswer);
     ~UpdateCheck();
 
-    // Waits up to patienceMs for every request still running to end; requests left after that
-    // are cancelled (a last resort: see UpdateRequest::cancel) and waited for. Every request
-    // thread has been joined when this returns. Answers of requests that ended are already
-    // posted to the message thread. True when every request ended by itself.
+    // Waits up to patienceMs for every request still running to end by itself, and joins the
+    // threads of those that have. Answers of requests that ended are already posted to the
+    // message thread. True when no request is left running; one that is goes on to its deadline.
     static bool finishRunningRequests (int patienceMs);
 
 private:

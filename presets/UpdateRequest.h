@@ -2,20 +2,36 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+
 // One question to the update service: is there a newer version of this product?
-// send() blocks until the answer is read or the request has failed, at most about
-// longestRequestMs unless the service keeps trickling data.
+//
+// send() blocks until the answer is known or the request has failed, and never for longer than
+// deadlineMs from its start, whatever the service does: the deadline covers the name lookup,
+// every connection, every redirect, the headers and the reply, so a service that stalls,
+// trickles or redirects without end is cut off by the request itself. Nothing from outside has
+// to cancel it, which is why it has no cancel.
+//
+// The request is made with libcurl directly: JUCE's web stream on Linux bounds only each
+// connection and the speed of each stretch of data, never the whole request, so one redirect or
+// trickled header line after another can hold it for as long as the service likes.
+//
+// The one wait libcurl cannot cut short is a name lookup that the system's resolver stalls: when
+// the deadline falls inside one, libcurl still waits for its resolver thread, which ends by the
+// resolver's own time-outs. Leaving that thread behind would let it outlive the library.
 class UpdateRequest
 {
 public:
-    // Bounds both the wait for a connection and a stalled reply, so a slow or unreachable
-    // service holds the caller for seconds, not for the system's default time-out.
-    static constexpr int connectionTimeoutMs = 5000;
+    // Bounds each connection (TCP, TLS, a proxy's tunnel) within the deadline, so that a slow
+    // connection still leaves time for the reply.
+    static constexpr int connectionTimeoutMs = 3000;
 
-    // The longest a request lasts against a service that keeps to nothing but the time-outs: a
-    // connection that takes the whole time-out, then a reply that stalls as long, plus one poll
-    // of the network.
-    static constexpr int longestRequestMs = 2 * connectionTimeoutMs + 1000;
+    // The whole request, from start to answer. An answer usually takes well under a second;
+    // a check that finds nothing is harmless and runs again when the window next opens, while
+    // the last instance's removal waits for this (see UpdateCheck).
+    static constexpr int deadlineMs = 5000;
+
+    static constexpr int maxRedirects = 5;
 
     // Only the reply text "true" means anything, so a few bytes settle the answer; a server
     // that streams without end is never read further than this.
@@ -24,20 +40,17 @@ public:
     // serviceAddress: scheme and host of the update service, without a trailing slash.
     UpdateRequest (const juce::String& serviceAddress, const juce::String& productCode);
 
-    // True only when the reply text, up to its first zero byte, is exactly "true".
-    // Any failure, and a cancelled request, gives false. Call it once.
+    // True only when the reply text, up to its first zero byte, is exactly "true". Any failure
+    // gives false, and so does a reply cut off by the deadline before its text was settled.
+    // Call it once.
     bool send();
-
-    // Makes a running send() give up within one poll of the network. Only a last resort: JUCE's
-    // stream reads some of its state without a lock while a cancel from another thread tears it
-    // down, so a request that keeps to its time-outs is left to end by itself.
-    void cancel();
 
     // The POST body: a JSON object with "code" and "version", as juce::JSON lays it out.
     static juce::String createRequestBody (const juce::String& productCode);
 
 private:
-    juce::WebInputStream stream;
+    const std::string address;
+    const std::string body;
 
     JUCE_DECLARE_NON_COPYABLE (UpdateRequest)
 };

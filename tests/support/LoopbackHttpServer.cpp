@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -16,6 +17,11 @@ namespace
         switch (statusCode)
         {
             case 200: return "OK";
+            case 301: return "Moved Permanently";
+            case 302: return "Found";
+            case 303: return "See Other";
+            case 307: return "Temporary Redirect";
+            case 308: return "Permanent Redirect";
             case 404: return "Not Found";
             case 500: return "Internal Server Error";
             default:  return "Status";
@@ -55,6 +61,41 @@ LoopbackHttpServer::Reply LoopbackHttpServer::Reply::endless (std::string head, 
     return r;
 }
 
+LoopbackHttpServer::Reply LoopbackHttpServer::Reply::redirect (std::string location, int statusCode, int delayMs)
+{
+    Reply r;
+    r.kind = Kind::redirect;
+    r.statusCode = statusCode;
+    r.location = std::move (location);
+    r.delayMs = delayMs;
+    return r;
+}
+
+LoopbackHttpServer::Reply LoopbackHttpServer::Reply::stall (std::string bodyStart, size_t declaredLength)
+{
+    Reply r;
+    r.kind = Kind::stall;
+    r.body = std::move (bodyStart);
+    r.declaredLength = declaredLength;
+    return r;
+}
+
+LoopbackHttpServer::Reply LoopbackHttpServer::Reply::trickle (std::string head, char filler, int intervalMs)
+{
+    Reply r = endless (std::move (head), filler);
+    r.kind = Kind::trickle;
+    r.intervalMs = intervalMs;
+    return r;
+}
+
+LoopbackHttpServer::Reply LoopbackHttpServer::Reply::trickleHeaders (int intervalMs)
+{
+    Reply r;
+    r.kind = Kind::trickleHeaders;
+    r.intervalMs = intervalMs;
+    return r;
+}
+
 LoopbackHttpServer::LoopbackHttpServer()
     : juce::Thread ("Loopback HTTP server")
 {
@@ -89,8 +130,17 @@ juce::String LoopbackHttpServer::getAddress() const
 
 void LoopbackHttpServer::setReply (Reply newReply)
 {
+    setReplies ({ std::move (newReply) });
+}
+
+void LoopbackHttpServer::setReplies (std::vector<Reply> newReplies)
+{
+    if (newReplies.empty())
+        throw std::invalid_argument ("a server needs at least one reply");
+
     const std::lock_guard<std::mutex> guard (lock);
-    reply = std::move (newReply);
+    replies = std::move (newReplies);
+    repliesTaken = 0;
     heldReplyReleased = false;
 }
 
@@ -150,36 +200,47 @@ void LoopbackHttpServer::serve (juce::StreamingSocket& connection)
     {
         const std::lock_guard<std::mutex> guard (lock);
         requests.push_back (request);
-        answer = reply;
+        answer = replies[std::min (repliesTaken++, replies.size() - 1)];
         bodyBytesSent = 0;
     }
     changed.notify_all();
 
+    if (answer.delayMs > 0 && ! pauseUnlessHungUp (connection, answer.delayMs))
+        return;
+
     if (answer.kind == Reply::Kind::held && ! waitForRelease (connection))
         return;
 
-    if (answer.kind == Reply::Kind::complete || answer.kind == Reply::Kind::held)
+    using Kind = Reply::Kind;
+
+    if (answer.kind == Kind::complete || answer.kind == Kind::held
+         || answer.kind == Kind::redirect || answer.kind == Kind::stall)
     {
+        const auto declared = answer.kind == Kind::stall ? answer.declaredLength : answer.body.size();
         const auto head = "HTTP/1.1 " + std::to_string (answer.statusCode) + " "
                         + reasonPhrase (answer.statusCode) + "\r\n"
+                        + (answer.kind == Kind::redirect ? "Location: " + answer.location + "\r\n" : "")
                         + "Content-Type: text/plain\r\n"
-                        + "Content-Length: " + std::to_string (answer.body.size()) + "\r\n"
+                        + "Content-Length: " + std::to_string (declared) + "\r\n"
                         + "Connection: close\r\n\r\n";
 
         if (sendAll (connection, head.data(), head.size())
              && sendAll (connection, answer.body.data(), answer.body.size()))
-        {
-            const std::lock_guard<std::mutex> guard (lock);
-            bodyBytesSent = (juce::int64) answer.body.size();
-        }
+            setBodyBytesSent ((juce::int64) answer.body.size());
 
         waitForClientToHangUp (connection);
         return;
     }
 
-    if (answer.kind == Reply::Kind::neverAnswer)
+    if (answer.kind == Kind::neverAnswer)
     {
         waitForClientToHangUp (connection);
+        return;
+    }
+
+    if (answer.kind == Kind::trickle || answer.kind == Kind::trickleHeaders)
+    {
+        sendTrickle (connection, answer);
         return;
     }
 
@@ -194,17 +255,41 @@ void LoopbackHttpServer::serve (juce::StreamingSocket& connection)
     while (sent < endlessReplyLimit && sendAll (connection, chunk.data(), chunk.size()))
     {
         sent += (juce::int64) chunk.size();
-        {
-            const std::lock_guard<std::mutex> guard (lock);
-            bodyBytesSent = sent;
-        }
+        setBodyBytesSent (sent);
         chunk.assign (16 * 1024, answer.filler);
     }
 
     // The client is gone, or has had the whole limit; either way the connection ends here.
-    const std::lock_guard<std::mutex> guard (lock);
-    ++hangUps;
-    changed.notify_all();
+    countHangUp();
+}
+
+void LoopbackHttpServer::sendTrickle (juce::StreamingSocket& connection, const Reply& answer)
+{
+    const auto headersOnly = answer.kind == Reply::Kind::trickleHeaders;
+    const std::string head = headersOnly ? "HTTP/1.1 200 OK\r\n"
+                                         : "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n";
+    const std::string headerLine = "X-Trickle: x\r\n";
+
+    if (! sendAll (connection, head.data(), head.size()))
+        return;
+
+    for (juce::int64 sent = 0; sent < endlessReplyLimit; ++sent)
+    {
+        const auto index = (size_t) sent;
+        const auto byte = headersOnly ? headerLine[index % headerLine.size()]
+                                      : (index < answer.body.size() ? answer.body[index] : answer.filler);
+
+        if (! pauseUnlessHungUp (connection, answer.intervalMs))
+            return;
+
+        if (! sendAll (connection, &byte, 1))
+            break;
+
+        if (! headersOnly)
+            setBodyBytesSent (sent + 1);
+    }
+
+    countHangUp();
 }
 
 bool LoopbackHttpServer::readRequest (juce::StreamingSocket& connection, Request& request)
@@ -296,8 +381,24 @@ bool LoopbackHttpServer::sendAll (juce::StreamingSocket& connection, const void*
 
 void LoopbackHttpServer::waitForClientToHangUp (juce::StreamingSocket& connection)
 {
-    while (! threadShouldExit() && ! pollForHangUp (connection))
+    while (! threadShouldExit() && ! pollForHangUp (connection, pollMs))
     {
+    }
+}
+
+bool LoopbackHttpServer::pauseUnlessHungUp (juce::StreamingSocket& connection, int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+
+    for (;;)
+    {
+        const auto left = end - juce::Time::getMillisecondCounterHiRes();
+
+        if (left <= 0)
+            return true;
+
+        if (threadShouldExit() || pollForHangUp (connection, juce::jlimit (1, pollMs, (int) left)))
+            return false;
     }
 }
 
@@ -312,14 +413,14 @@ bool LoopbackHttpServer::waitForRelease (juce::StreamingSocket& connection)
                 return true;
         }
 
-        if (threadShouldExit() || pollForHangUp (connection))
+        if (threadShouldExit() || pollForHangUp (connection, pollMs))
             return false;
     }
 }
 
-bool LoopbackHttpServer::pollForHangUp (juce::StreamingSocket& connection)
+bool LoopbackHttpServer::pollForHangUp (juce::StreamingSocket& connection, int timeoutMs)
 {
-    const auto ready = connection.waitUntilReady (true, pollMs);
+    const auto ready = connection.waitUntilReady (true, timeoutMs);
 
     if (ready == 0)
         return false;
@@ -329,8 +430,21 @@ bool LoopbackHttpServer::pollForHangUp (juce::StreamingSocket& connection)
     if (ready > 0 && ::recv (connection.getRawSocketHandle(), buffer, sizeof (buffer), 0) > 0)
         return false;
 
-    const std::lock_guard<std::mutex> guard (lock);
-    ++hangUps;
-    changed.notify_all();
+    countHangUp();
     return true;
+}
+
+void LoopbackHttpServer::countHangUp()
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        ++hangUps;
+    }
+    changed.notify_all();
+}
+
+void LoopbackHttpServer::setBodyBytesSent (juce::int64 count)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    bodyBytesSent = count;
 }

@@ -20,6 +20,10 @@ namespace
 
     constexpr int hangVerdictMs = 6 * UpdateRequest::connectionTimeoutMs;
 
+    // How far past its deadline a request may be seen to end: room for a loaded machine and the
+    // sanitizers.
+    constexpr double deadlineMarginMs = 2000.0;
+
     // Runs the message loop until done() holds or the verdict time has passed.
     bool runMessagesUntil (const std::function<bool()>& done, int limitMs = hangVerdictMs)
     {
@@ -222,25 +226,58 @@ TEST (UpdateCheckShutdown, WaitsForARunningRequestToEnd)
     EXPECT_EQ (answers.calls, 0);
 }
 
-// A service that outlasts the wait is cut off. The cancel from another thread is the last resort
-// that the normal close avoids, since JUCE's web stream then reads its state without a lock.
-TEST (UpdateCheckShutdown, CancelsARequestThatOutlastsThePatience)
+// Nothing cuts a request short: one that outlasts a short wait runs on, and ends by itself within
+// its deadline.
+TEST (UpdateCheckShutdown, ARequestThatOutlastsTheWaitRunsOnToItsDeadline)
 {
     LoopbackHttpServer server;
     server.setReply (Reply::neverAnswer());
     UpdateTestStore store (server.getAddress());
     Answers answers;
 
+    const auto start = juce::Time::getMillisecondCounterHiRes();
     auto check = std::make_unique<UpdateCheck> (store.get(), answers.recorder());
     ASSERT_TRUE (server.waitForRequests (1, hangVerdictMs));
     check.reset();
 
-    const auto start = juce::Time::getMillisecondCounterHiRes();
     EXPECT_FALSE (UpdateCheck::finishRunningRequests (200));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, UpdateRequest::connectionTimeoutMs)
-        << "the request ran on to its own time-out";
+    EXPECT_FALSE (server.waitForHangUps (1, 0)) << "the request was cut off";
+
+    EXPECT_TRUE (UpdateCheck::finishRunningRequests (hangVerdictMs));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, UpdateRequest::deadlineMs + deadlineMarginMs);
     EXPECT_TRUE (server.waitForHangUps (1, 1000));
 
     runMessagesFor (100);
     EXPECT_EQ (answers.calls, 0);
+}
+
+// When the last plug-in instance of a process goes, JUCE deletes its DeletedAtShutdown objects,
+// and with them the request threads are waited for. Against a service that trickles without
+// end, that wait is over within the request's deadline, counted from when the window opened.
+TEST (UpdateCheckShutdown, ShutdownEndsWithinTheDeadlineOfARequestAgainstATricklingService)
+{
+    LoopbackHttpServer server;
+    server.setReply (Reply::trickleHeaders (5));
+    UpdateTestStore store (server.getAddress());
+    Answers answers;
+
+    const auto opened = juce::Time::getMillisecondCounterHiRes();
+    auto check = std::make_unique<UpdateCheck> (store.get(), answers.recorder());
+    ASSERT_TRUE (server.waitForRequests (1, hangVerdictMs));
+    check.reset();
+
+    juce::DeletedAtShutdown::deleteAll();
+    const auto shutDownAfterMs = juce::Time::getMillisecondCounterHiRes() - opened;
+
+    EXPECT_LT (shutDownAfterMs, UpdateRequest::deadlineMs + deadlineMarginMs);
+    EXPECT_TRUE (server.waitForHangUps (1, 1000)) << "the request was still running";
+
+    runMessagesFor (100);
+    EXPECT_EQ (answers.calls, 0);
+
+    // A window opened afterwards checks again as before.
+    server.setReply (Reply::complete ("true"));
+    UpdateCheck next (store.get(), answers.recorder());
+    ASSERT_TRUE (runMessagesUntil ([&] { return answers.calls > 0; }));
+    EXPECT_TRUE (answers.lastAnswer);
 }
