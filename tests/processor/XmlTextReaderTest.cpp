@@ -44,7 +44,9 @@ TEST (XmlTextReader, HostileTextsAreRefusedOrReadAsTheTableSays)
                 EXPECT_EQ (result.element->getTagName(), "S");
                 EXPECT_EQ (result.element->getStringAttribute ("rate1"), "100");
                 if (keep == Keep::documentElementOnly)
+                {
                     EXPECT_EQ (result.element->getNumChildElements(), 0);
+                }
             }
         }
     }
