@@ -171,6 +171,41 @@ TEST (XmlTextReader, ReadsBackWhatJucesWriterWrites)
     }
 }
 
+// Random texts built from the pieces that steer a parser: the reader never harms the process
+// (the sanitizer build watches), reads a text the same way whatever it keeps of it, and reads
+// most of them, so that building the tree is exercised.
+TEST (XmlTextReader, RandomTextsAreReadAlikeWhateverIsKept)
+{
+    const char* pieces[] = { "<", ">", "</", "/>", "<c>", "</c>", "<c a='", "'", "\"", "&", ";", "&#x", "&#", "&lt;",
+                             "<!--", "-->", "<?", "?>", "<![CDATA[", "]]>", "<!DOCTYPE S [", "]>", " ", "a", "=",
+                             "\r\n", "\xc3", "\xa9", "\xe2\x82\xac", "\xf0", "\x80", "9", "<c/>", "text" };
+
+    std::mt19937 random (20261212u);
+    auto below = [&] (size_t n) { return std::uniform_int_distribution<size_t> (0, n - 1) (random); };
+    int read = 0;
+
+    for (int round = 0; round < 3000; ++round)
+    {
+        std::string text = "<S>";
+        for (auto n = below (60); n > 0; --n)
+            text += below (2) == 0 ? std::string ("<c/>") : std::string (pieces[below (std::size (pieces))]);
+        if (below (3) == 0)
+            text += HostileXmlTexts::repeated ("<c>", 300);
+        text += "</S>";
+
+        const auto whole = parse (text, Keep::wholeTree);
+        const auto outer = parse (text, Keep::documentElementOnly);
+        ASSERT_EQ (whole.outcome, outer.outcome) << text;
+        if (whole.outcome == Outcome::read)
+        {
+            ++read;
+            EXPECT_EQ (whole.element->getTagName(), outer.element->getTagName());
+        }
+    }
+
+    EXPECT_GT (read, 100);
+}
+
 // The deepest text read goes through the reader, through the value tree made of it and through
 // the destructors, whose recursion JUCE keeps per level, on a thread with half a megabyte of
 // stack, as small as the threads hosts call plug-ins on.
