@@ -496,16 +496,16 @@ TEST (SavedState, RestoredTreesOfOddValuesGiveFiniteParametersThatSaveAsTheyRest
 
 // A value restored over a parameter that already holds the value it stands for does not move the
 // parameter, so the parameter state would never write its own value back: a NaN restored over
-// a default would stay in the tree and in every later save.
+// a default would stay in the tree and in every later save. Switches as well as floats.
 TEST (SavedState, NotANumberRestoredOverADefaultIsSavedAsTheDefault)
 {
-    const char* floats[] = { "rate1", "rate2", "depth1", "depth2", "volume1", "volume2", "pan1", "pan2" };
-
-    for (const auto* id : floats)
+    for (const auto* id : ParameterIDs::all)
     {
-        for (const bool olderForm : { false, true })
+        enum class Form { savedTree, childOfAnotherType, olderXml };
+        for (const auto form : { Form::savedTree, Form::childOfAnotherType, Form::olderXml })
         {
-            SCOPED_TRACE (juce::String (id) + (olderForm ? " in the older XML form" : " in a saved tree"));
+            const char* formNames[] = { " in a saved tree", " in a child of another type", " in the older XML form" };
+            SCOPED_TRACE (juce::String (id) + formNames[(int) form]);
             UndalorAudioProcessor processor;
             auto* parameter = processor.parameters.getParameter (id);
             parameter->setValueNotifyingHost (0.9f);
@@ -513,7 +513,8 @@ TEST (SavedState, NotANumberRestoredOverADefaultIsSavedAsTheDefault)
             const auto defaults = allValues (processor);
             saved (processor);
 
-            if (olderForm)
+            constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
+            if (form == Form::olderXml)
             {
                 const auto xml = "<S " + std::string (id) + "=\"nan\"/>";
                 restore (processor, legacyBlock (xml, (int) xml.size()));
@@ -521,16 +522,24 @@ TEST (SavedState, NotANumberRestoredOverADefaultIsSavedAsTheDefault)
             else
             {
                 auto tree = processor.parameters.copyState();
-                tree.getChildWithProperty ("id", id).setProperty ("value", std::numeric_limits<double>::quiet_NaN(), nullptr);
+                if (form == Form::savedTree)
+                    tree.getChildWithProperty ("id", id).setProperty ("value", nan, nullptr);
+                else
+                    tree.appendChild (juce::ValueTree ("NOTPARAM", { { "id", id }, { "value", nan } }), nullptr);
                 juce::MemoryOutputStream stream;
                 tree.writeToStream (stream);
                 restore (processor, stream.getMemoryBlock());
             }
 
             const auto reread = juce::ValueTree::readFromData (saved (processor).getData(), saved (processor).getSize());
-            const auto savedValue = (double) reread.getChildWithProperty ("id", id)["value"];
             EXPECT_EQ (allValues (processor), defaults);
-            EXPECT_NEAR (savedValue, (double) defaults.at (id), 1e-6);
+            for (const auto& child : reread)
+            {
+                if (child["id"] == juce::var (id))
+                {
+                    EXPECT_NEAR ((double) child["value"], (double) defaults.at (id), 1e-6) << child.getType().toString();
+                }
+            }
         }
     }
 }
