@@ -1,11 +1,12 @@
 #include "presets/PresetManager.h"
 #include "processor/UndalorAudioProcessor.h"
 #include "processor/XmlTextReader.h"
+#include "tests/support/OlderFormState.h"
+#include "tests/support/ScopedPresetFolders.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
-#include <cstdlib>
 #include <string>
 
 // The reader at the bounds of what reaches it: a 1 MiB text of the older state form (the size
@@ -69,20 +70,11 @@ namespace
     const char* kindNames[] = { "ordinary elements", "1,024 attributes each", "nesting 256 deep", "references and text",
                                 "comments, instructions, CDATA", "refused at its last byte" };
 
-    juce::MemoryBlock olderFormBlock (const std::string& text)
-    {
-        juce::MemoryOutputStream block;
-        block.write ("VC2!", 4);
-        block.writeInt ((int) text.size());
-        block.write (text.data(), text.size());
-        return block.getMemoryBlock();
-    }
-
     void olderFormStateOfOneMiB (benchmark::State& state)
     {
         const auto kind = (int) state.range (0);
         state.SetLabel (kindNames[kind]);
-        const auto block = olderFormBlock (textOf (kind, stateBound, stateHead, "</S>"));
+        const auto block = OlderFormState::block (textOf (kind, stateBound, stateHead, "</S>"));
         UndalorAudioProcessor processor;
 
         for (auto _ : state)
@@ -151,17 +143,11 @@ BENCHMARK (storeOverAnIndexOf64MiB)->Unit (benchmark::kMillisecond);
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    benchmarkRoot = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                        .getNonexistentChildFile ("undalor-xml-benchmark-", "", false);
-    benchmarkRoot.createDirectory();
-
-    for (const auto* name : { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME" })
-        ::setenv (name, benchmarkRoot.getFullPathName().toRawUTF8(), 1);
+    const ScopedPresetFolders home;
+    benchmarkRoot = home.getHome();
 
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-
-    benchmarkRoot.deleteRecursively();
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "tests/support/HostileXmlTexts.h"
+#include "tests/support/OlderFormState.h"
 #include "tests/support/PresetFileWriter.h"
 #include "tests/support/ScopedPresetFolders.h"
 #include "tests/support/TremoloTestSupport.h"
@@ -17,15 +18,6 @@ namespace
 
     // Far above what any of these takes; only a parse that hangs or goes quadratic misses it.
     constexpr auto doesNotHang = std::chrono::seconds (5);
-
-    juce::MemoryBlock olderFormBlock (const std::string& text)
-    {
-        juce::MemoryOutputStream block;
-        block.write ("VC2!", 4);
-        block.writeInt ((int) text.size());
-        block.write (text.data(), text.size());
-        return block.getMemoryBlock();
-    }
 
     // A few blocks of a signal through the plug-in: every sample comes out finite.
     testing::AssertionResult processesFiniteAudio (Vst3TestHost& host)
@@ -72,7 +64,7 @@ TEST (HostileXmlHost, OlderFormStatesReturnPromptlyAndLeaveTheAudioFinite)
         host.setState (start);
         const auto before = Vst3TestHost::processorTreeFrom (host.getState());
 
-        const auto state = Vst3TestHost::withProcessorState (fresh, olderFormBlock (c.text));
+        const auto state = Vst3TestHost::withProcessorState (fresh, OlderFormState::block (c.text));
         const auto began = Clock::now();
         host.setState (state);
         EXPECT_LT (Clock::now() - began, doesNotHang);

@@ -2,6 +2,7 @@
 #include "processor/UndalorAudioProcessor.h"
 #include "processor/XmlTextReader.h"
 #include "tests/support/HostileXmlTexts.h"
+#include "tests/support/OlderFormState.h"
 #include "tests/support/TremoloTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -84,16 +85,6 @@ namespace
     void restore (UndalorAudioProcessor& processor, const juce::MemoryBlock& block)
     {
         restore (processor, block.getData(), block.getSize());
-    }
-
-    // The older form: "VC2!", a little-endian text length, then the text.
-    juce::MemoryBlock legacyBlock (const std::string& text, int declaredLength)
-    {
-        juce::MemoryOutputStream out;
-        out.write ("VC2!", 4);
-        out.writeInt (declaredLength);
-        out.write (text.data(), text.size());
-        return out.getMemoryBlock();
     }
 
     // Restores the block over a state away from the defaults, with a "path": neither the tree nor
@@ -247,7 +238,7 @@ TEST (SavedState, OlderXmlFormSetsTheNamedParametersOnly)
             expected[id] = v;
         const auto tree = processor.parameters.state;
 
-        restore (processor, legacyBlock (c.xml, c.declaredLength != 0 ? c.declaredLength : (int) c.xml.size()));
+        restore (processor, OlderFormState::block (c.xml, c.declaredLength != 0 ? c.declaredLength : (int) c.xml.size()));
 
         EXPECT_EQ (allValues (processor), expected);
         EXPECT_TRUE (processor.parameters.state == tree) << "the XML form keeps the tree itself";
@@ -325,7 +316,7 @@ TEST (SavedState, OlderXmlFormTextThatDoesNotParseIsReadAsAStream)
         auto xml = c.xml;
         while ((xml.size() & 0xff) == 0 || (xml.size() & 0xff) >= 0x80)
             xml += ' ';
-        const auto block = legacyBlock (xml, (int) xml.size());
+        const auto block = OlderFormState::block (xml);
         const auto streamTree = juce::ValueTree::readFromData (block.getData(), block.getSize());
         ASSERT_TRUE (streamTree.getType().toString().startsWith ("VC2!"));
 
@@ -362,7 +353,7 @@ TEST (SavedState, OlderXmlFormHostileTextsEndAsTheReaderDecides)
         const auto valuesBefore = allValues (processor);
         const auto tree = processor.parameters.state;
 
-        const auto block = legacyBlock (c.text, (int) c.text.size());
+        const auto block = OlderFormState::block (c.text);
         restore (processor, block);
 
         for (const auto& [id, v] : allValues (processor))
@@ -517,7 +508,7 @@ TEST (SavedState, NotANumberRestoredOverADefaultIsSavedAsTheDefault)
             if (form == Form::olderXml)
             {
                 const auto xml = "<S " + std::string (id) + "=\"nan\"/>";
-                restore (processor, legacyBlock (xml, (int) xml.size()));
+                restore (processor, OlderFormState::block (xml));
             }
             else
             {
