@@ -67,6 +67,13 @@ namespace
         }
     }
 
+    // The last kind is refused; the others are read through to their end.
+    bool isReadAsMeant (int kind, const std::string& text, size_t bound)
+    {
+        const auto outcome = XmlTextReader::parse (text.data(), text.size(), bound).outcome;
+        return outcome == (kind == 5 ? XmlTextReader::Outcome::refused : XmlTextReader::Outcome::read);
+    }
+
     const char* kindNames[] = { "ordinary elements", "1,024 attributes each", "nesting 256 deep", "references and text",
                                 "comments, instructions, CDATA", "refused at its last byte" };
 
@@ -74,7 +81,10 @@ namespace
     {
         const auto kind = (int) state.range (0);
         state.SetLabel (kindNames[kind]);
-        const auto block = OlderFormState::block (textOf (kind, stateBound, stateHead, "</S>"));
+        const auto text = textOf (kind, stateBound, stateHead, "</S>");
+        if (! isReadAsMeant (kind, text, stateBound))
+            return state.SkipWithError ("the text is not read as meant");
+        const auto block = OlderFormState::block (text);
         UndalorAudioProcessor processor;
 
         for (auto _ : state)
@@ -88,6 +98,8 @@ namespace
         const auto kind = (int) state.range (0);
         state.SetLabel (kindNames[kind]);
         const auto text = textOf (kind, indexBound, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Files>", "</Files>\r\n");
+        if (! isReadAsMeant (kind, text, indexBound))
+            return state.SkipWithError ("the text is not read as meant");
 
         for (auto _ : state)
             benchmark::DoNotOptimize (XmlTextReader::parse (text.data(), text.size(), indexBound,
