@@ -99,20 +99,25 @@ namespace
         return (double) parameter->convertFrom0to1 (normalised);
     }
 
+    // A property that names something by its text must hold text: JUCE has no defined text for
+    // a NaN, and the name of an empty one (what a stream cut short leaves) reads as no text.
+    bool holdsAName (const juce::var& value) { return value.isString() || value.isVoid(); }
+
     // JUCE links a parameter to every child of the state whose "id" matches, whatever the
-    // child's type, and compares an "id" of any kind with the parameter IDs through its text,
-    // which JUCE's conversion of a NaN has no defined text for. An "id" that is not a string
-    // names nothing, so one of any other kind is taken away before JUCE sees it; only an empty
-    // one (what a stream cut short leaves) stays, which JUCE reads as no text. Every value that
-    // names a parameter becomes a finite number.
+    // child's type, and compares an "id" of any kind with the parameter IDs through its text.
+    // An "id" that is not a string names nothing, so one that holds no name is taken away before
+    // JUCE sees it, and so is a "path" (the preset file the state came from, which the preset
+    // display shows) that holds none. Every value that names a parameter becomes a finite number.
     void makeRestorable (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& state)
     {
-        static const juce::Identifier idProperty ("id"), valueProperty ("value");
+        static const juce::Identifier idProperty ("id"), valueProperty ("value"), pathProperty ("path");
+
+        if (! holdsAName (tree[pathProperty]))
+            tree.removeProperty (pathProperty, nullptr);
 
         for (auto child : tree)
         {
-            const auto& id = child[idProperty];
-            if (! id.isString() && ! id.isVoid())
+            if (! holdsAName (child[idProperty]))
                 child.removeProperty (idProperty, nullptr);
             else if (child.hasProperty (valueProperty) && state.getParameter (child[idProperty].toString()) != nullptr)
                 child.setProperty (valueProperty, finiteValueFor (state, child[idProperty].toString(), child[valueProperty]), nullptr);

@@ -398,7 +398,7 @@ TEST (SavedState, RestoredTreesOfOddValuesGiveFiniteParametersThatSaveAsTheyRest
     struct Case
     {
         std::string name;
-        const char* childType;  // the child that is changed or, when not "PARAM", appended
+        const char* childType;  // the child that is changed or, when not "PARAM", appended; "path": the tree's path
         juce::var id;
         juce::var value;
         std::map<juce::String, float> expected; // the parameters this moves
@@ -426,6 +426,9 @@ TEST (SavedState, RestoredTreesOfOddValuesGiveFiniteParametersThatSaveAsTheyRest
     cases.push_back ({ "an id of empty binary data names nothing", "PARAM", binary ("", 0), binary ("", 0),
                        { { "pan2", 10.0f } } });
     cases.push_back ({ "a number for an id names nothing", "PARAM", 5, 3.0, { { "pan2", 10.0f } } });
+    // A "path" of the tree itself, which the preset display shows, that is not text names no file.
+    cases.push_back ({ "a NaN path", "path", {}, nan, {} });
+    cases.push_back ({ "a path of binary data", "path", {}, binary ("", 0), {} });
 
     for (const auto& c : cases)
     {
@@ -439,7 +442,11 @@ TEST (SavedState, RestoredTreesOfOddValuesGiveFiniteParametersThatSaveAsTheyRest
             expected[id] = v;
 
         auto tree = processor.parameters.copyState();
-        if (juce::String (c.childType) == "PARAM")
+        if (juce::String (c.childType) == "path")
+        {
+            tree.setProperty ("path", c.value, nullptr);
+        }
+        else if (juce::String (c.childType) == "PARAM")
         {
             // The node of the parameter named, or for an odd id the node of "pan2".
             auto node = tree.getChildWithProperty ("id", c.id.isString() ? c.id : juce::var ("pan2"));
@@ -465,6 +472,7 @@ TEST (SavedState, RestoredTreesOfOddValuesGiveFiniteParametersThatSaveAsTheyRest
         restore (processor, block);
 
         EXPECT_EQ (allValues (processor), expected);
+        EXPECT_TRUE (processor.parameters.state["path"].isString() || ! processor.parameters.state.hasProperty ("path"));
 
         const auto firstSave = saved (processor);
         UndalorAudioProcessor again;
