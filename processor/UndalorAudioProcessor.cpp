@@ -18,10 +18,11 @@ namespace
     constexpr float volumeMaximum = 3.1622777f; // +10 dB
 
     // JUCE's linear range, except that a NaN, which its clamps pass through unchanged, becomes
-    // the default. Every write reaches a float parameter through these conversions (a host's
-    // normalised value, a restored or attached plain value, a slider), so none can leave it
-    // holding a NaN; an infinity clamps to the range's end as any value out of range does.
-    juce::NormalisableRange<float> finiteRange (float minimum, float maximum, float defaultValue)
+    // the default. Every write reaches a parameter's plain value through these conversions (a
+    // host's normalised value, a restored or attached plain value, a slider), so none can leave
+    // it holding a NaN; an infinity clamps to the range's end as any value out of range does. A
+    // switch's range (one step) rounds to its ends.
+    juce::NormalisableRange<float> finiteRange (float minimum, float maximum, float defaultValue, bool isSwitch = false)
     {
         // The range clamps what these return and, in the first, what they are given.
         auto from0To1 = [defaultValue] (float start, float end, float proportion)
@@ -32,15 +33,32 @@ namespace
         {
             return ((std::isnan (value) ? defaultValue : value) - start) / (end - start);
         };
-        auto snapToLegalValue = [defaultValue] (float start, float end, float value)
+        auto snapToLegalValue = [defaultValue, isSwitch] (float start, float end, float value)
         {
             if (std::isnan (value))
                 return defaultValue;
+            if (isSwitch)
+                return value >= (start + end) / 2 ? end : start;
             return (value <= start || end <= start) ? start : (value >= end ? end : value);
         };
 
         return { minimum, maximum, std::move (from0To1), std::move (to0To1), std::move (snapToLegalValue) };
     }
+
+    // JUCE's switch keeps a host's NaN as its normalised value, and its own range hands that on
+    // to the plain value the tremolo reads and the state saves. Through this range the plain
+    // value is 0 or 1 whatever a host sets; the switch itself reads a NaN as off, its default.
+    class FiniteSwitch : public juce::AudioParameterBool
+    {
+    public:
+        FiniteSwitch (const char* parameterID, const char* displayName)
+            : juce::AudioParameterBool (juce::ParameterID { parameterID, 1 }, displayName, false) {}
+
+        const juce::NormalisableRange<float>& getNormalisableRange() const override { return finite; }
+
+    private:
+        const juce::NormalisableRange<float> finite = finiteRange (0.0f, 1.0f, 0.0f, true);
+    };
 
     std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char* name,
                                                           float minimum, float maximum, float defaultValue)
@@ -52,7 +70,7 @@ namespace
 
     std::unique_ptr<juce::AudioParameterBool> makeSwitch (const char* id, const char* name)
     {
-        return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, false);
+        return std::make_unique<FiniteSwitch> (id, name);
     }
 
     // The number a restored value stands for: a number of any kind, or a string that holds

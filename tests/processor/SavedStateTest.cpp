@@ -495,15 +495,17 @@ TEST (SavedState, RestoredTreesOfOddValuesGiveFiniteParametersThatSaveAsTheyRest
 
 // A value restored over a parameter that already holds the value it stands for does not move the
 // parameter, so the parameter state would never write its own value back: a NaN restored over
-// a default would stay in the tree and in every later save. Switches as well as floats.
+// a default would stay in the tree and in every later save. Switches as well as floats, and a
+// NaN that a host sets as well.
 TEST (SavedState, NotANumberRestoredOverADefaultIsSavedAsTheDefault)
 {
     for (const auto* id : ParameterIDs::all)
     {
-        enum class Form { savedTree, childOfAnotherType, olderXml };
-        for (const auto form : { Form::savedTree, Form::childOfAnotherType, Form::olderXml })
+        enum class Form { savedTree, childOfAnotherType, olderXml, hostWrite };
+        for (const auto form : { Form::savedTree, Form::childOfAnotherType, Form::olderXml, Form::hostWrite })
         {
-            const char* formNames[] = { " in a saved tree", " in a child of another type", " in the older XML form" };
+            const char* formNames[] = { " in a saved tree", " in a child of another type", " in the older XML form",
+                                        " from a host" };
             SCOPED_TRACE (juce::String (id) + formNames[(int) form]);
             UndalorAudioProcessor processor;
             auto* parameter = processor.parameters.getParameter (id);
@@ -513,7 +515,11 @@ TEST (SavedState, NotANumberRestoredOverADefaultIsSavedAsTheDefault)
             saved (processor);
 
             constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
-            if (form == Form::olderXml)
+            if (form == Form::hostWrite)
+            {
+                parameter->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+            }
+            else if (form == Form::olderXml)
             {
                 const auto xml = "<S " + std::string (id) + "=\"nan\"/>";
                 restore (processor, OlderFormState::block (xml));
