@@ -4,7 +4,7 @@
 #include "presets/NativePath.h"
 #include "presets/PresetComparator.h"
 #include "presets/PresetIndexIDs.h"
-#include "processor/XmlParseGuard.h"
+#include "processor/XmlTextReader.h"
 
 #include <filesystem>
 #include <set>
@@ -26,11 +26,10 @@ namespace
         return error ? path.native() : canonical.native();
     }
 
-    // The index file parsed, or nothing when it cannot be read, is too big, is not XML or is XML
-    // that JUCE's parser cannot be given safely (nesting deep enough to exhaust the stack, entity
-    // declarations, a text that ends inside a character): the caller rebuilds the index from the
-    // folders for all of these alike. The text is read and checked here rather than by
-    // juce::XmlDocument on the file, whose parse sees no bound.
+    // The index file's document element, or nothing when the file cannot be read, is too big,
+    // is not XML or is refused by the reader (a DTD, deep nesting, invalid UTF-8...): the caller
+    // rebuilds the index from the folders for all of these alike. Only the document element is
+    // kept, since a fresh scan replaces everything below it; the whole text is still checked.
     std::unique_ptr<juce::XmlElement> parseIndexFile (const juce::File& file)
     {
         // Far more than an index of every preset a user could keep; the file is shared by every
@@ -41,18 +40,9 @@ namespace
         if (! bytes.has_value())
             return {};
 
-        auto* text = static_cast<const char*> (bytes->getData());
-        auto size = bytes->getSize();
-        if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (text))
-        {
-            text += 3;
-            size -= 3;
-        }
-
-        if (size == 0 || ! XmlParseGuard::isSafeToParse (text, size))
-            return {};
-
-        return juce::parseXML (juce::String::fromUTF8 (text, (int) size));
+        return XmlTextReader::parse (static_cast<const char*> (bytes->getData()), bytes->getSize(),
+                                     (size_t) PresetManager::maximumIndexFileSize,
+                                     XmlTextReader::Keep::documentElementOnly).element;
     }
 
     // The leftover of a save that was interrupted before its rename: a hidden file named

@@ -37,8 +37,8 @@ public:
     juce::File getFolder (int folderId) const;
 
     // The index: rebuilt from a full scan of the three category folders, written to "files.xml".
-    // A "files.xml" bigger than maximumIndexFileSize bytes, or one that JUCE's XML parser cannot
-    // take safely, counts as unparsable: it is not parsed at all.
+    // A "files.xml" bigger than maximumIndexFileSize bytes counts as unparsable: it is not read
+    // at all.
     static constexpr juce::int64 maximumIndexFileSize = 64 * 1024 * 1024;
     void loadIndex();
     void syncIndex();

@@ -1,7 +1,5 @@
 #include "processor/StateStreamValidator.h"
 
-#include "processor/XmlParseGuard.h"
-
 #include <algorithm>
 #include <cstdint>
 
@@ -190,23 +188,4 @@ bool StateStreamValidator::isSafeToRead (const void* data, size_t numBytes) noex
     Cursor in { static_cast<const uint8_t*> (data), numBytes };
     bool valid = false;
     return checkTree (in, 0, valid) && valid;
-}
-
-bool StateStreamValidator::isSafeToParseAsXml (const void* data, size_t numBytes)
-{
-    // The same tests as juce::AudioProcessor::getXmlFromBinary: what it would not parse is safe.
-    if (data == nullptr || numBytes <= 8)
-        return true;
-
-    const auto* bytes = static_cast<const uint8_t*> (data);
-    if (bytes[0] != 'V' || bytes[1] != 'C' || bytes[2] != '2' || bytes[3] != '!')
-        return true;
-
-    const auto declared = (int32_t) ((uint32_t) bytes[4] | (uint32_t) bytes[5] << 8
-                                     | (uint32_t) bytes[6] << 16 | (uint32_t) bytes[7] << 24);
-    if (declared <= 0)
-        return true;
-
-    // The text exactly as getXmlFromBinary hands it to the parser.
-    return XmlParseGuard::isSafeToParse (bytes + 8, std::min ((size_t) declared, numBytes - 8));
 }

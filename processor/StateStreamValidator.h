@@ -17,8 +17,4 @@ public:
     static constexpr int maximumCountOvershoot = 4096;
 
     static bool isSafeToRead (const void* data, size_t numBytes) noexcept;
-
-    // The older XML form ("VC2!", a length, the text): false for a block of that form whose
-    // text is unsafe to hand to JUCE's XML parser (see XmlParseGuard), true for any other block.
-    static bool isSafeToParseAsXml (const void* data, size_t numBytes);
 };

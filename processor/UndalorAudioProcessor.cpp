@@ -6,18 +6,23 @@
 #include "processor/ShellFolder.h"
 #include "processor/StateStreamValidator.h"
 #include "processor/TremoloLaw.h"
+#include "processor/XmlTextReader.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 namespace
 {
     constexpr float volumeMaximum = 3.1622777f; // +10 dB
 
     // JUCE's linear range, except that a NaN, which its clamps pass through unchanged, becomes
-    // the default. Every write reaches a float parameter through these conversions (a host's
-    // normalised value, a restored or attached plain value, a slider), so none can leave it
-    // holding a NaN; an infinity clamps to the range's end as any value out of range does.
-    juce::NormalisableRange<float> finiteRange (float minimum, float maximum, float defaultValue)
+    // the default. Every write reaches a parameter's plain value through these conversions (a
+    // host's normalised value, a restored or attached plain value, a slider), so none can leave
+    // it holding a NaN; an infinity clamps to the range's end as any value out of range does. A
+    // switch's range (one step) rounds to its ends.
+    juce::NormalisableRange<float> finiteRange (float minimum, float maximum, float defaultValue, bool isSwitch = false)
     {
         // The range clamps what these return and, in the first, what they are given.
         auto from0To1 = [defaultValue] (float start, float end, float proportion)
@@ -28,15 +33,32 @@ namespace
         {
             return ((std::isnan (value) ? defaultValue : value) - start) / (end - start);
         };
-        auto snapToLegalValue = [defaultValue] (float start, float end, float value)
+        auto snapToLegalValue = [defaultValue, isSwitch] (float start, float end, float value)
         {
             if (std::isnan (value))
                 return defaultValue;
+            if (isSwitch)
+                return value >= (start + end) / 2 ? end : start;
             return (value <= start || end <= start) ? start : (value >= end ? end : value);
         };
 
         return { minimum, maximum, std::move (from0To1), std::move (to0To1), std::move (snapToLegalValue) };
     }
+
+    // JUCE's switch keeps a host's NaN as its normalised value, and its own range hands that on
+    // to the plain value the tremolo reads and the state saves. Through this range the plain
+    // value is 0 or 1 whatever a host sets; the switch itself reads a NaN as off, its default.
+    class FiniteSwitch : public juce::AudioParameterBool
+    {
+    public:
+        FiniteSwitch (const char* parameterID, const char* displayName)
+            : juce::AudioParameterBool (juce::ParameterID { parameterID, 1 }, displayName, false) {}
+
+        const juce::NormalisableRange<float>& getNormalisableRange() const override { return finite; }
+
+    private:
+        const juce::NormalisableRange<float> finite = finiteRange (0.0f, 1.0f, 0.0f, true);
+    };
 
     std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char* name,
                                                           float minimum, float maximum, float defaultValue)
@@ -48,26 +70,104 @@ namespace
 
     std::unique_ptr<juce::AudioParameterBool> makeSwitch (const char* id, const char* name)
     {
-        return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, false);
+        return std::make_unique<FiniteSwitch> (id, name);
+    }
+
+    // The number a restored value stands for: a number of any kind, or a string that holds
+    // nothing but a number (JUCE's parameter state would read a number from the start of any
+    // string and keep the string, which a later save writes back as it came, to be read again
+    // another way). Nothing for anything else.
+    std::optional<double> numberIn (const juce::var& value)
+    {
+        if (value.isDouble() || value.isInt() || value.isInt64() || value.isBool())
+            return (double) value;
+
+        if (! value.isString())
+            return std::nullopt;
+
+        const auto text = value.toString().trim();
+        auto end = text.getCharPointer();
+        const auto number = juce::CharacterFunctions::readDoubleValue (end);
+        if (text.isEmpty() || ! end.isEmpty())
+            return std::nullopt;
+        return number;
     }
 
     // What a parameter makes of a restored value, for the values it would not make finite by
     // itself: the tree keeps a restored property as it was read, and the parameter state writes
     // its own value back only when the parameter moves, so a NaN restored over a parameter
-    // already at its default would stay in the tree and in every later save.
+    // already at its default would stay in the tree and in every later save. A value that is no
+    // number (a string of another text, binary data, an array) stands for the default; a number
+    // written as a string is kept as the number, so that a save writes what the restore read.
+    // A value for an ID that names no parameter stays as it is, and so does an empty value (what
+    // a stream cut short leaves), which JUCE reads as 0 and saves as it came.
     juce::var finiteValueFor (const juce::AudioProcessorValueTreeState& state, const juce::String& id,
                               const juce::var& value)
     {
-        const auto number = (double) value;
-        if (std::isfinite (number))
-            return value;
-
         auto* parameter = state.getParameter (id);
-        if (parameter == nullptr)
+        if (parameter == nullptr || value.isVoid())
             return value;
 
-        const auto normalised = std::isnan (number) ? parameter->getDefaultValue() : (number > 0.0 ? 1.0f : 0.0f);
+        const auto number = numberIn (value);
+        if (number.has_value() && std::isfinite (*number))
+            return value.isString() ? juce::var (*number) : value;
+
+        const auto normalised = (! number.has_value() || std::isnan (*number)) ? parameter->getDefaultValue()
+                                                                                : (*number > 0.0 ? 1.0f : 0.0f);
         return (double) parameter->convertFrom0to1 (normalised);
+    }
+
+    // A property that names something by its text must hold text: JUCE has no defined text for
+    // a NaN, and the name of an empty one (what a stream cut short leaves) reads as no text.
+    bool holdsAName (const juce::var& value) { return value.isString() || value.isVoid(); }
+
+    // JUCE links a parameter to every child of the state whose "id" matches, whatever the
+    // child's type, and compares an "id" of any kind with the parameter IDs through its text.
+    // An "id" that is not a string names nothing, so one that holds no name is taken away before
+    // JUCE sees it, and so is a "path" (the preset file the state came from, which the preset
+    // display shows) that holds none. Every value that names a parameter becomes a finite number.
+    void makeRestorable (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& state)
+    {
+        static const juce::Identifier idProperty ("id"), valueProperty ("value"), pathProperty ("path");
+
+        if (! holdsAName (tree[pathProperty]))
+            tree.removeProperty (pathProperty, nullptr);
+
+        for (auto child : tree)
+        {
+            if (! holdsAName (child[idProperty]))
+                child.removeProperty (idProperty, nullptr);
+            else if (child.hasProperty (valueProperty) && state.getParameter (child[idProperty].toString()) != nullptr)
+                child.setProperty (valueProperty, finiteValueFor (state, child[idProperty].toString(), child[valueProperty]), nullptr);
+        }
+    }
+
+    // The older XML form: "VC2!", a little-endian signed text length N, then the text. Its text
+    // is min(N, bytes after the header) bytes, ending early at a zero byte; nothing for a block
+    // of any other form. Only the document element's attributes are read, and no text longer
+    // than a preset file may be.
+    constexpr size_t maximumOlderFormTextSize = 1 << 20;
+
+    std::optional<XmlTextReader::Result> readOlderForm (const void* data, size_t size)
+    {
+        if (data == nullptr || size <= 8)
+            return std::nullopt;
+
+        const auto* bytes = static_cast<const uint8_t*> (data);
+        if (std::memcmp (bytes, "VC2!", 4) != 0)
+            return std::nullopt;
+
+        const auto declared = (int32_t) ((uint32_t) bytes[4] | (uint32_t) bytes[5] << 8
+                                         | (uint32_t) bytes[6] << 16 | (uint32_t) bytes[7] << 24);
+        if (declared <= 0)
+            return std::nullopt;
+
+        const auto* text = reinterpret_cast<const char*> (bytes + 8);
+        auto length = std::min ((size_t) declared, size - 8);
+        if (const auto* zero = std::memchr (text, 0, length))
+            length = (size_t) (static_cast<const char*> (zero) - text);
+
+        return XmlTextReader::parse (text, length, maximumOlderFormTextSize, XmlTextReader::Keep::documentElementOnly);
     }
 
     bool isOn (const std::atomic<float>* value) noexcept { return value->load() != 0.0f; }
@@ -230,40 +330,38 @@ void UndalorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void UndalorAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // Text of the older XML form that is unsafe to hand to the parser is refused like a block
-    // without a tree: the state stays as it was. Read as a stream instead, it would install a
-    // junk tree named after the form's header.
-    if (sizeInBytes <= 0 || StateStreamValidator::isSafeToParseAsXml (data, (size_t) sizeInBytes))
+    const auto size = sizeInBytes > 0 ? (size_t) sizeInBytes : 0;
+    const auto olderForm = readOlderForm (data, size);
+
+    if (olderForm.has_value() && olderForm->element != nullptr)
     {
-        if (const auto xml = getXmlFromBinary (data, sizeInBytes))
-        {
-            setStateFromXml (*xml);
-        }
-        else if (sizeInBytes > 0 && StateStreamValidator::isSafeToRead (data, (size_t) sizeInBytes))
-        {
-            juce::MemoryInputStream stream (data, (size_t) sizeInBytes, true);
-            auto tree = juce::ValueTree::readFromStream (stream);
+        setStateFromXml (*olderForm->element);
+    }
+    // Text of the older form that the reader refuses (hostile rather than just malformed) leaves
+    // the state as it was, like a block without a tree. Read as a stream instead, it would install
+    // a junk tree named after the form's header.
+    else if ((! olderForm.has_value() || olderForm->outcome != XmlTextReader::Outcome::refused)
+             && size > 0 && StateStreamValidator::isSafeToRead (data, size))
+    {
+        juce::MemoryInputStream stream (data, size, true);
+        auto tree = juce::ValueTree::readFromStream (stream);
+        makeRestorable (tree, parameters);
 
-            for (auto node : tree)
-                if (node.hasType ("PARAM") && node.hasProperty ("value"))
-                    node.setProperty ("value", finiteValueFor (parameters, node["id"].toString(), node["value"]), nullptr);
-
-            // A block without a readable tree (empty, or an empty type) leaves the state alone.
-            if (tree.isValid())
-                parameters.replaceState (tree);
-        }
+        // A block without a readable tree (empty, or an empty type) leaves the state alone.
+        if (tree.isValid())
+            parameters.replaceState (tree);
     }
 
     stateWasRestored();
 }
 
+// Each parameter looks its own attribute up, so an element of many attributes costs no more
+// than a walk over them per parameter; an attribute that names no parameter changes nothing.
 void UndalorAudioProcessor::setStateFromXml (const juce::XmlElement& xml)
 {
-    for (int i = 0; i < xml.getNumAttributes(); ++i)
-    {
-        const auto name = xml.getAttributeName (i);
-        parameters.getParameterAsValue (name).setValue (finiteValueFor (parameters, name, xml.getDoubleAttribute (name)));
-    }
+    for (const auto* id : ParameterIDs::all)
+        if (xml.hasAttribute (id))
+            parameters.getParameterAsValue (id).setValue (finiteValueFor (parameters, id, xml.getDoubleAttribute (id)));
 }
 
 juce::AudioProcessorValueTreeState& UndalorAudioProcessor::getValueTreeState() { return parameters; }

@@ -7,6 +7,7 @@ packages=(
     juce-modules-source
     libcurl4-openssl-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
     libxinerama-dev libxcursor-dev libxext-dev libasound2-dev
+    libexpat1-dev
     libgtest-dev googletest libbenchmark-dev
     xvfb xauth fonts-dseg
 )

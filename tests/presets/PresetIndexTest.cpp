@@ -1,4 +1,5 @@
 #include "tests/presets/PresetStoreTest.h"
+#include "tests/support/HostileXmlTexts.h"
 #include "tests/support/PairedLinkChain.h"
 
 #include <chrono>
@@ -205,6 +206,36 @@ namespace
             EXPECT_TRUE (manager->presetIndex.hasType ("Files"));
             EXPECT_EQ (childNames (manager->getCategoryRoot (PresetManager::userCategory)),
                        juce::StringArray ({ "Mine.preset" }));
+
+            const auto xml = juce::XmlDocument::parse (indexFile);
+            ASSERT_NE (xml, nullptr);
+            EXPECT_TRUE (juce::ValueTree::fromXml (*xml).isEquivalentTo (manager->presetIndex));
+        }
+    }
+
+    // Every text of the hostile table as "files.xml": one the reader refuses or cannot parse is
+    // rebuilt from the folders as a "Files" index; one it reads keeps its root's tag, as any
+    // parsable index does, and gets the folders' content. Either way the presets on disk are
+    // listed and the file is rewritten.
+    TEST_F (PresetIndex, HostileIndexFilesAreReadOrRebuiltAndListThePresetsOnDisk)
+    {
+        auto cases = HostileXmlTexts::all();
+        cases.push_back ({ "a byte order mark", "\xef\xbb\xbf<S a=\"1\"/>", XmlTextReader::Outcome::read });
+        ASSERT_TRUE (writePreset (userFolder.getChildFile ("Mine.preset")));
+        ASSERT_TRUE (writePreset (factoryFolder.getChildFile (defaultFileName)));
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            ASSERT_TRUE (indexFile.replaceWithData (c.text.data(), c.text.size()));
+
+            const auto manager = makeManager();
+
+            ASSERT_TRUE (manager->presetIndex.isValid());
+            EXPECT_EQ (manager->presetIndex.getType().toString(), c.outcome == XmlTextReader::Outcome::read ? "S" : "Files");
+            EXPECT_EQ (manager->presetIndex.getNumProperties(), 0);
+            EXPECT_EQ (childNames (manager->getCategoryRoot (PresetManager::userCategory)), names ({ "Mine.preset" }));
+            EXPECT_EQ (childNames (manager->getCategoryRoot (PresetManager::factoryCategory)), names ({ defaultFileName }));
 
             const auto xml = juce::XmlDocument::parse (indexFile);
             ASSERT_NE (xml, nullptr);

@@ -1,10 +1,14 @@
 #include "processor/ParameterIDs.h"
-#include "processor/XmlParseGuard.h"
 #include "processor/UndalorAudioProcessor.h"
+#include "processor/XmlTextReader.h"
+#include "tests/support/HostileXmlTexts.h"
+#include "tests/support/OlderFormState.h"
 #include "tests/support/TremoloTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -81,16 +85,6 @@ namespace
     void restore (UndalorAudioProcessor& processor, const juce::MemoryBlock& block)
     {
         restore (processor, block.getData(), block.getSize());
-    }
-
-    // The older form: "VC2!", a little-endian text length, then the text.
-    juce::MemoryBlock legacyBlock (const std::string& text, int declaredLength)
-    {
-        juce::MemoryOutputStream out;
-        out.write ("VC2!", 4);
-        out.writeInt (declaredLength);
-        out.write (text.data(), text.size());
-        return out.getMemoryBlock();
     }
 
     // Restores the block over a state away from the defaults, with a "path": neither the tree nor
@@ -204,6 +198,14 @@ TEST (SavedState, OlderXmlFormSetsTheNamedParametersOnly)
     for (int i = 0; i < 600; ++i)
         manyTags += "<c/>";
     manyTags += "</S>";
+    juce::XmlElement written ("Anything");
+    written.setAttribute ("note", juce::String::fromUTF8 ("\"'&<>\t\r\n \xc3\xa9\xe2\x82\xac"));
+    written.setAttribute ("rate1", 100.0);
+    written.setAttribute ("pan2", "-3.5");
+    written.createNewChildElement ("child")->setAttribute ("depth1", 1.0);
+    juce::MemoryBlock writtenBlock;
+    juce::AudioProcessor::copyXmlToBinary (written, writtenBlock);
+    const std::string juceWritten (static_cast<const char*> (writtenBlock.getData()) + 8, writtenBlock.getSize() - 9);
     const Case cases[] = {
         { "numbers for two parameters and one unknown attribute", plain, 0,
           { { "rate1", 100.0f }, { "depth2", 0.25f } } },
@@ -219,14 +221,11 @@ TEST (SavedState, OlderXmlFormSetsTheNamedParametersOnly)
         { "the five predefined entities", R"(<S note="&amp;&lt;&gt;&quot;&apos;" pan1="-2"/>)", 0,
           { { "pan1", -2.0f } } },
         { "a comment", R"(<!-- saved by 1.0 --><x rate1="100"/>)", 0, { { "rate1", 100.0f } } },
-        { "a document type without entities", R"(<!DOCTYPE x><x rate1="100"/>)", 0, { { "rate1", 100.0f } } },
-        { "an undeclared entity stands for its name", R"(<x note="&hundred;" rate1="100"/>)", 0,
-          { { "rate1", 100.0f } } },
-        { "a character reference without digits leaves text that is no number",
-          R"(<x rate1="&#;100" depth1="0.75"/>)", 0, { { "rate1", 69.0f }, { "depth1", 0.75f } } },
+        { "a character reference that leaves text that is no number",
+          R"(<x rate1="&#65;100" depth1="0.75"/>)", 0, { { "rate1", 69.0f }, { "depth1", 0.75f } } },
         { "more tags than any saved state holds", manyTags, 0, { { "rate1", 100.0f } } },
-        { "nesting as deep as the parser is let go", nested (XmlParseGuard::maximumDepth), 0,
-          { { "rate1", 100.0f } } },
+        { "nesting as deep as the reader goes", nested (XmlTextReader::maximumDepth), 0, { { "rate1", 100.0f } } },
+        { "what JUCE's writer makes of odd attribute text", juceWritten, 0, { { "rate1", 100.0f }, { "pan2", -3.5f } } },
     };
 
     for (const auto& c : cases)
@@ -239,12 +238,13 @@ TEST (SavedState, OlderXmlFormSetsTheNamedParametersOnly)
             expected[id] = v;
         const auto tree = processor.parameters.state;
 
-        restore (processor, legacyBlock (c.xml, c.declaredLength != 0 ? c.declaredLength : (int) c.xml.size()));
+        restore (processor, OlderFormState::block (c.xml, c.declaredLength != 0 ? c.declaredLength : (int) c.xml.size()));
 
         EXPECT_EQ (allValues (processor), expected);
         EXPECT_TRUE (processor.parameters.state == tree) << "the XML form keeps the tree itself";
         EXPECT_EQ (processor.parameters.state["path"].toString(), "/kept.preset");
         EXPECT_FALSE (processor.parameters.state.hasProperty ("colour"));
+        EXPECT_FALSE (processor.parameters.state.hasProperty ("note"));
         EXPECT_EQ (processor.parameters.state.getNumChildren(), 12);
     }
 }
@@ -304,6 +304,8 @@ TEST (SavedState, OlderXmlFormTextThatDoesNotParseIsReadAsAStream)
         { "a bare ampersand", R"(<x rate1="1&00"/>)" },
         { "an unterminated character reference", R"(<x rate1="&#49"/>)" },
         { "an element that is never closed", R"(<x rate1="100">)" },
+        { "a character reference without digits", R"(<x rate1="&#;100"/>)" },
+        { "a reference to a character XML forbids", R"(<x rate1="100" a="&#1;"/>)" },
     };
 
     for (const auto& c : cases)
@@ -314,7 +316,7 @@ TEST (SavedState, OlderXmlFormTextThatDoesNotParseIsReadAsAStream)
         auto xml = c.xml;
         while ((xml.size() & 0xff) == 0 || (xml.size() & 0xff) >= 0x80)
             xml += ' ';
-        const auto block = legacyBlock (xml, (int) xml.size());
+        const auto block = OlderFormState::block (xml);
         const auto streamTree = juce::ValueTree::readFromData (block.getData(), block.getSize());
         ASSERT_TRUE (streamTree.getType().toString().startsWith ("VC2!"));
 
@@ -330,47 +332,181 @@ TEST (SavedState, OlderXmlFormTextThatDoesNotParseIsReadAsAStream)
     }
 }
 
-TEST (SavedState, OlderXmlFormTextUnsafeToParseLeavesTheStateAsItWas)
+// Each text of the hostile table, as the older form's text: a text the reader refuses leaves the
+// state as it was, one it reads sets "rate1", and one that is not well-formed makes the block
+// read as a stream, whose tree names no parameter (JUCE gives each parameter without a node its
+// default, which these already hold). Whichever, every parameter stays finite.
+TEST (SavedState, OlderXmlFormHostileTextsEndAsTheReaderDecides)
 {
-    // Nesting that a count of tags or a plain tokenizer would not see: the parser reads an
-    // undeclared entity's name as elements when it starts a tag, and a comment opened inside
-    // that name is not one.
-    std::string hiddenNesting = R"(<S rate1="100">&<!--;)";
-    for (int i = 0; i < 5000; ++i)
-        hiddenNesting += "<c>";
-
-    struct Case { const char* name; std::string xml; };
-    const Case cases[] = {
-        { "an entity that refers to itself", R"(<!DOCTYPE x [<!ENTITY a "&a;">]><x rate1="&a;"/>)" },
-        { "an entity that refers to an undeclared one", R"(<!DOCTYPE x [<!ENTITY a "&xa;">]><x rate1="&a;"/>)" },
-        { "an entity declared in other letter case", R"(<!DOCTYPE x [<!eNtItY a "1">]><x rate1="100"/>)" },
-        { "nesting one level deeper than the parser is let go", nested (XmlParseGuard::maximumDepth + 1) },
-        { "nesting deep enough to exhaust the stack", nested (50000) },
-        { "nesting hidden in an entity's name", hiddenNesting },
-        { "a text that ends inside a hexadecimal character reference", R"(<x rate1="100" a="&#x4)" },
-        { "a text that ends inside a multi-byte character", std::string (R"(<x rate1="100" a=")") + "\xe2\x82" },
-    };
+    auto cases = HostileXmlTexts::all();
+    const std::string start = R"(<S rate1="100" a=")", end = "\"/>";
+    const auto textOfSize = [&] (size_t size) { return start + std::string (size - start.size() - end.size(), 'x') + end; };
+    cases.push_back ({ "a text as long as a preset file may be", textOfSize (1 << 20), XmlTextReader::Outcome::read });
+    cases.push_back ({ "a text longer than a preset file may be", textOfSize ((1 << 20) + 1), XmlTextReader::Outcome::refused });
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto block = legacyBlock (c.xml, (int) c.xml.size());
-        expectRestoreLeavesTheState (block.getData(), block.getSize());
+        UndalorAudioProcessor processor;
+        processor.parameters.state.setProperty ("path", "/a.preset", nullptr);
+        const auto before = bytesOf (saved (processor));
+        const auto valuesBefore = allValues (processor);
+        const auto tree = processor.parameters.state;
+
+        const auto block = OlderFormState::block (c.text);
+        restore (processor, block);
+
+        for (const auto& [id, v] : allValues (processor))
+            ASSERT_TRUE (std::isfinite (v)) << id;
+
+        if (c.outcome == XmlTextReader::Outcome::refused)
+        {
+            EXPECT_TRUE (processor.parameters.state == tree) << "the tree is neither replaced";
+            EXPECT_EQ (bytesOf (saved (processor)), before) << "nor changed";
+        }
+        else if (c.outcome == XmlTextReader::Outcome::read)
+        {
+            auto expected = valuesBefore;
+            expected["rate1"] = 100.0f;
+            EXPECT_EQ (allValues (processor), expected);
+            EXPECT_TRUE (processor.parameters.state == tree);
+        }
+        else
+        {
+            EXPECT_EQ (allValues (processor), valuesBefore);
+            const auto type = processor.parameters.state.getType().toString();
+            EXPECT_TRUE (processor.parameters.state == tree || type.startsWith ("VC2!")) << type;
+        }
+    }
+}
+
+// A restored tree in which the values that name parameters are not plain numbers, or in which
+// something other than a "PARAM" child names a parameter (JUCE links a parameter to any child
+// of that "id"): every parameter ends finite, at the number a value stands for or else at its
+// default, and a save of what was restored restores to the same values and saves the same bytes.
+TEST (SavedState, RestoredTreesOfOddValuesGiveFiniteParametersThatSaveAsTheyRestore)
+{
+    constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
+    auto binary = [] (const char* bytes, size_t size) { return juce::var (juce::MemoryBlock (bytes, size)); };
+    // A string value of bytes that are not UTF-8, which juce::String would not keep as they are:
+    // written as a run of placeholders that the stream's bytes then replace.
+    const juce::String placeholder ("QQQQQQQQ");
+    auto rawString = [&] (const char* bytes) { return juce::var (placeholder.substring (0, (int) std::strlen (bytes))); };
+    juce::Array<juce::var> array;
+    array.add (1.0);
+
+    struct Case
+    {
+        std::string name;
+        const char* childType;  // the child that is changed or, when not "PARAM", appended; "path": the tree's path
+        juce::var id;
+        juce::var value;
+        std::map<juce::String, float> expected; // the parameters this moves
+        const char* rawBytes = nullptr;         // the bytes of a value made by rawString
+    };
+    std::vector<Case> cases;
+    for (const auto* id : { "sync1", "sync2", "link", "bypass" })
+        cases.push_back ({ std::string ("a NaN for switch ") + id + " in a child of another type", "NOTPARAM", id, nan,
+                           { { id, 0.0f } } });
+    cases.push_back ({ "a NaN for a float in a child of another type", "NOTPARAM", "rate1", nan, { { "rate1", 120.0f } } });
+    cases.push_back ({ "a number written as a string", "PARAM", "depth1", " 0.2 ", { { "depth1", 0.2f } } });
+    cases.push_back ({ "a number and byte 0xB5", "PARAM", "depth1", rawString ("0.2\xb5"), { { "depth1", 0.2f } }, "0.2\xb5" });
+    cases.push_back ({ "byte 0xB1 for a switch", "PARAM", "link", rawString ("\xb1"), { { "link", 0.0f } }, "\xb1" });
+    cases.push_back ({ "a string that is no number", "PARAM", "volume1", "loud", { { "volume1", 1.0f } } });
+    cases.push_back ({ "the string nan", "OTHER", "pan1", "nan", { { "pan1", -10.0f } } });
+    cases.push_back ({ "a string of an infinite number", "PARAM", "rate2", "1e999", { { "rate2", 90.0f } } });
+    cases.push_back ({ "empty binary data", "PARAM", "volume2", binary ("", 0), { { "volume2", 1.0f } } });
+    cases.push_back ({ "binary data", "PARAM", "pan2", binary ("\x00\x00\x80\x3f", 4), { { "pan2", 10.0f } } });
+    cases.push_back ({ "binary data for a switch in a child of another type", "X", "sync1", binary ("\x01", 1),
+                       { { "sync1", 0.0f } } });
+    cases.push_back ({ "an array", "PARAM", "depth2", array, { { "depth2", 0.5f } } });
+    cases.push_back ({ "true for a switch", "PARAM", "sync2", true, { { "sync2", 1.0f } } });
+    // These take the node of "pan2", which JUCE then gives a node of its own at its default.
+    cases.push_back ({ "a NaN id names nothing", "PARAM", nan, 3.0, { { "pan2", 10.0f } } });
+    cases.push_back ({ "an id of empty binary data names nothing", "PARAM", binary ("", 0), binary ("", 0),
+                       { { "pan2", 10.0f } } });
+    cases.push_back ({ "a number for an id names nothing", "PARAM", 5, 3.0, { { "pan2", 10.0f } } });
+    // A "path" of the tree itself, which the preset display shows, that is not text names no file.
+    cases.push_back ({ "a NaN path", "path", {}, nan, {} });
+    cases.push_back ({ "a path of binary data", "path", {}, binary ("", 0), {} });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        UndalorAudioProcessor processor;
+        applyNonDefaultSettings (processor);
+        for (int index = 8; index < 12; ++index)
+            setPlain (processor, index, index == 9 ? 0.0 : 1.0);
+        auto expected = allValues (processor);
+        for (const auto& [id, v] : c.expected)
+            expected[id] = v;
+
+        auto tree = processor.parameters.copyState();
+        if (juce::String (c.childType) == "path")
+        {
+            tree.setProperty ("path", c.value, nullptr);
+        }
+        else if (juce::String (c.childType) == "PARAM")
+        {
+            // The node of the parameter named, or for an odd id the node of "pan2".
+            auto node = tree.getChildWithProperty ("id", c.id.isString() ? c.id : juce::var ("pan2"));
+            node.setProperty ("id", c.id, nullptr);
+            node.setProperty ("value", c.value, nullptr);
+        }
+        else
+        {
+            tree.appendChild (juce::ValueTree (c.childType, { { "id", c.id }, { "value", c.value } }), nullptr);
+        }
+        juce::MemoryOutputStream stream;
+        tree.writeToStream (stream);
+        auto block = stream.getMemoryBlock();
+        if (c.rawBytes != nullptr)
+        {
+            const auto length = std::strlen (c.rawBytes);
+            auto* begin = static_cast<char*> (block.getData());
+            auto* end = begin + block.getSize();
+            auto* at = std::search (begin, end, placeholder.toRawUTF8(), placeholder.toRawUTF8() + length);
+            ASSERT_NE (at, end);
+            std::memcpy (at, c.rawBytes, length);
+        }
+        restore (processor, block);
+
+        EXPECT_EQ (allValues (processor), expected);
+        EXPECT_TRUE (processor.parameters.state["path"].isString() || ! processor.parameters.state.hasProperty ("path"));
+
+        const auto firstSave = saved (processor);
+        UndalorAudioProcessor again;
+        restore (again, firstSave);
+        EXPECT_EQ (allValues (again), expected) << "a save restores what the restore gave";
+        EXPECT_EQ (bytesOf (saved (again)), bytesOf (firstSave)) << "and saves the same";
+
+        const auto reread = juce::ValueTree::readFromData (firstSave.getData(), firstSave.getSize());
+        for (const auto& child : reread)
+        {
+            const auto& value = child["value"];
+            if (child["id"].isString() && processor.parameters.getParameter (child["id"].toString()) != nullptr)
+            {
+                EXPECT_TRUE ((value.isDouble() || value.isInt() || value.isBool()) && std::isfinite ((double) value))
+                    << child["id"].toString() << " = " << value.toString();
+            }
+        }
     }
 }
 
 // A value restored over a parameter that already holds the value it stands for does not move the
 // parameter, so the parameter state would never write its own value back: a NaN restored over
-// a default would stay in the tree and in every later save.
+// a default would stay in the tree and in every later save. Switches as well as floats, and a
+// NaN that a host sets as well.
 TEST (SavedState, NotANumberRestoredOverADefaultIsSavedAsTheDefault)
 {
-    const char* floats[] = { "rate1", "rate2", "depth1", "depth2", "volume1", "volume2", "pan1", "pan2" };
-
-    for (const auto* id : floats)
+    for (const auto* id : ParameterIDs::all)
     {
-        for (const bool olderForm : { false, true })
+        enum class Form { savedTree, childOfAnotherType, olderXml, hostWrite };
+        for (const auto form : { Form::savedTree, Form::childOfAnotherType, Form::olderXml, Form::hostWrite })
         {
-            SCOPED_TRACE (juce::String (id) + (olderForm ? " in the older XML form" : " in a saved tree"));
+            const char* formNames[] = { " in a saved tree", " in a child of another type", " in the older XML form",
+                                        " from a host" };
+            SCOPED_TRACE (juce::String (id) + formNames[(int) form]);
             UndalorAudioProcessor processor;
             auto* parameter = processor.parameters.getParameter (id);
             parameter->setValueNotifyingHost (0.9f);
@@ -378,24 +514,37 @@ TEST (SavedState, NotANumberRestoredOverADefaultIsSavedAsTheDefault)
             const auto defaults = allValues (processor);
             saved (processor);
 
-            if (olderForm)
+            constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
+            if (form == Form::hostWrite)
+            {
+                parameter->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+            }
+            else if (form == Form::olderXml)
             {
                 const auto xml = "<S " + std::string (id) + "=\"nan\"/>";
-                restore (processor, legacyBlock (xml, (int) xml.size()));
+                restore (processor, OlderFormState::block (xml));
             }
             else
             {
                 auto tree = processor.parameters.copyState();
-                tree.getChildWithProperty ("id", id).setProperty ("value", std::numeric_limits<double>::quiet_NaN(), nullptr);
+                if (form == Form::savedTree)
+                    tree.getChildWithProperty ("id", id).setProperty ("value", nan, nullptr);
+                else
+                    tree.appendChild (juce::ValueTree ("NOTPARAM", { { "id", id }, { "value", nan } }), nullptr);
                 juce::MemoryOutputStream stream;
                 tree.writeToStream (stream);
                 restore (processor, stream.getMemoryBlock());
             }
 
             const auto reread = juce::ValueTree::readFromData (saved (processor).getData(), saved (processor).getSize());
-            const auto savedValue = (double) reread.getChildWithProperty ("id", id)["value"];
             EXPECT_EQ (allValues (processor), defaults);
-            EXPECT_NEAR (savedValue, (double) defaults.at (id), 1e-6);
+            for (const auto& child : reread)
+            {
+                if (child["id"] == juce::var (id))
+                {
+                    EXPECT_NEAR ((double) child["value"], (double) defaults.at (id), 1e-6) << child.getType().toString();
+                }
+            }
         }
     }
 }
