@@ -12,9 +12,10 @@
 // trickles or redirects without end is cut off by the request itself. Nothing from outside has
 // to cancel it, which is why it has no cancel.
 //
-// The request is made with libcurl directly: JUCE's web stream on Linux bounds only each
-// connection and the speed of each stretch of data, never the whole request, so one redirect or
-// trickled header line after another can hold it for as long as the service likes.
+// The request is made with libcurl directly: JUCE's web stream on Linux bounds each connection
+// and gives up only on data slower than 100 bytes a second for as long, so nothing bounds the
+// whole request, and a deadline kept from outside would need a cancel from another thread,
+// which its stream does not survive safely.
 //
 // The one wait libcurl cannot cut short is a name lookup that the system's resolver stalls: when
 // the deadline falls inside one, libcurl still waits for its resolver thread, which ends by the

@@ -228,7 +228,12 @@ void LoopbackHttpServer::serve (juce::StreamingSocket& connection)
              && sendAll (connection, answer.body.data(), answer.body.size()))
             setBodyBytesSent ((juce::int64) answer.body.size());
 
-        waitForClientToHangUp (connection);
+        // A redirect's connection is closed here, as a server does after "Connection: close":
+        // a client that kept it open while following would otherwise wait for this server, which
+        // serves one connection at a time.
+        if (answer.kind != Kind::redirect)
+            waitForClientToHangUp (connection);
+
         return;
     }
 

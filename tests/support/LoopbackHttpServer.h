@@ -21,7 +21,8 @@ public:
             neverAnswer,  // reads the request and then keeps silent until the client gives up
             held,         // keeps silent like neverAnswer until releaseHeldReply(), then as complete
             endless,      // a body without length: `body` first, then `filler` without end
-            redirect,     // `statusCode` with a Location header naming `location`, empty body
+            redirect,     // `statusCode` with a Location header naming `location`, empty body;
+                          // the server hangs up itself
             stall,        // headers declaring `declaredLength` body bytes, `body`, then silence
             trickle,      // as endless, but one byte every `intervalMs`
             trickleHeaders // the status line, then header lines one byte every `intervalMs`, no end

@@ -287,9 +287,8 @@ TEST_P (CheckForUpdateDeadline, EndsWithinItsDeadlineWithNoUpdate)
     EXPECT_FALSE (checkWithHangGuard (store.get(), server));
     EXPECT_LT (millisecondsSince (start), UpdateRequest::deadlineMs + deadlineMarginMs);
 
-    const auto requests = server.getRequests().size();
-    EXPECT_GE (requests, GetParam().minimumRequests);
-    EXPECT_TRUE (server.waitForHangUps (requests, 1000)) << "a connection was left open";
+    EXPECT_GE (server.getRequests().size(), GetParam().minimumRequests);
+    EXPECT_TRUE (server.waitForHangUps (1, 1000)) << "the last connection was left open";
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -301,9 +300,10 @@ INSTANTIATE_TEST_SUITE_P (
         // One byte at a time, each long before any idle time-out, the whole never.
         DeadlineCase { "TricklesTheBody",    { Reply::trickle ("true", 'x', 250) }, 1 },
         DeadlineCase { "TricklesTheHeaders", { Reply::trickleHeaders (5) },      1 },
-        // Each hop answers well within any per-connection time-out; six of them do not fit.
+        // Each hop answers well within any per-connection time-out; the six that are followed
+        // would take more than twice the deadline, which falls in the third hop's silence.
         DeadlineCase { "RedirectsToItselfSlowly",
-                       { Reply::redirect ("/installers/update/", 307, UpdateRequest::deadlineMs / 4) }, 3 }),
+                       { Reply::redirect ("/installers/update/", 307, UpdateRequest::deadlineMs * 2 / 5) }, 3 }),
     [] (const testing::TestParamInfo<DeadlineCase>& testCase) { return std::string (testCase.param.name); });
 
 namespace
