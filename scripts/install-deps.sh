@@ -9,6 +9,8 @@ packages=(
     libxinerama-dev libxcursor-dev libxext-dev libasound2-dev
     libgtest-dev googletest libbenchmark-dev
     xvfb xauth fonts-dseg
+    # The sanitizer build: clang with libFuzzer (compiler-rt), llvm-symbolizer for readable reports.
+    clang libclang-rt-14-dev llvm
 )
 
 missing=()
