@@ -24,8 +24,8 @@ ctest --test-dir "$build_dir" --output-on-failure --timeout 900 "$@"
 
 if $sanitizers; then
     sanitizer_dir="${UNDALOR_SANITIZER_BUILD_DIR:-build-asan}"
-    CC=clang CXX=clang++ cmake -S . -B "$sanitizer_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DUNDALOR_SANITIZERS=address,undefined -DUNDALOR_BUILD_BENCHMARKS=OFF
+    cmake -S . -B "$sanitizer_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+        -DCMAKE_CXX_COMPILER=clang++ -DUNDALOR_SANITIZERS=address,undefined -DUNDALOR_BUILD_BENCHMARKS=OFF
     cmake --build "$sanitizer_dir" --parallel "$(nproc)"
     ctest --test-dir "$sanitizer_dir" --output-on-failure --timeout 1800 "$@"
 fi
