@@ -25,6 +25,15 @@ public:
     // setting, not a finding about the input: it stops the run.
     static void writeFile (const juce::File& file, const uint8_t* data, size_t size);
 
+    // The one state of a fuzz target, made on first use (from LLVMFuzzerInitialize, before the
+    // first input) and destroyed at exit, when libFuzzer is done.
+    template <typename Target>
+    static Target& stateOf()
+    {
+        static Target target;
+        return target;
+    }
+
 private:
     juce::ScopedJuceInitialiser_GUI juce;
     ScopedPresetFolders folders;

@@ -89,23 +89,17 @@ namespace
         UndalorAudioProcessor scratch;
         const std::vector<float> startValues = RestoreChecks::valuesOf (scratch);
     };
-
-    IndexTarget& target()
-    {
-        static IndexTarget instance;
-        return instance;
-    }
 }
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    target();
+    FuzzSession::stateOf<IndexTarget>();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    auto& t = target();
+    auto& t = FuzzSession::stateOf<IndexTarget>();
     FuzzSession::writeFile (t.indexFile, data, size);
 
     UndalorAudioProcessor processor;

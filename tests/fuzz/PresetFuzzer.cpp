@@ -40,23 +40,17 @@ namespace
         juce::MemoryBlock initialState;
         juce::ValueTree node;
     };
-
-    PresetTarget& target()
-    {
-        static PresetTarget instance;
-        return instance;
-    }
 }
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    target();
+    FuzzSession::stateOf<PresetTarget>();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    auto& t = target();
+    auto& t = FuzzSession::stateOf<PresetTarget>();
     auto& manager = *t.processor.presetManager;
 
     // Every input starts from the same state, so that a finding replays from its input alone.

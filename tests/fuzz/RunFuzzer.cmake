@@ -1,5 +1,7 @@
-# Runs one fuzz target for SECONDS over a fresh copy of the seed corpus in SEEDS, inside WORK.
-#   cmake -DFUZZER=<program> -DSEEDS=<folder> -DWORK=<folder> -DSECONDS=<n> -P RunFuzzer.cmake
+# Runs one fuzz target for SECONDS over a fresh copy of the seed corpus in SEEDS, inside WORK,
+# with the tokens of DICTIONARY.
+#   cmake -DFUZZER=<program> -DSEEDS=<folder> -DDICTIONARY=<file> -DWORK=<folder> -DSECONDS=<n>
+#         -P RunFuzzer.cmake
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 file(COPY ${SEEDS}/ DESTINATION ${WORK}/corpus)
@@ -7,7 +9,7 @@ file(COPY ${SEEDS}/ DESTINATION ${WORK}/corpus)
 execute_process(
     COMMAND ${FUZZER}
         -max_total_time=${SECONDS} -timeout=10 -rss_limit_mb=2048
-        -artifact_prefix=${WORK}/ -print_final_stats=1
+        -dict=${DICTIONARY} -artifact_prefix=${WORK}/ -print_final_stats=1
         ${WORK}/corpus
     WORKING_DIRECTORY ${WORK}
     RESULT_VARIABLE result)

@@ -16,17 +16,11 @@ namespace
         UndalorAudioProcessor scratch;
         juce::MemoryBlock initialState;
     };
-
-    StateTarget& target()
-    {
-        static StateTarget instance;
-        return instance;
-    }
 }
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    target();
+    FuzzSession::stateOf<StateTarget>();
     return 0;
 }
 
@@ -35,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (size > (size_t) INT_MAX)
         return -1;
 
-    auto& t = target();
+    auto& t = FuzzSession::stateOf<StateTarget>();
 
     // Every input starts from the same state, so that a finding replays from its input alone.
     t.processor.setStateInformation (t.initialState.getData(), (int) t.initialState.getSize());
