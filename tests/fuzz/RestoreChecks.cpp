@@ -28,9 +28,9 @@ namespace
         return *parameter;
     }
 
-    // The value a saved block gives each parameter when it is restored: that of the last child
-    // whose "id" names the parameter, of any type, as the parameter state links them, or the
-    // parameter's default when that child has no "value". A block is read here by JUCE's own
+    // Every value a saved block gives a parameter when it is restored is finite. The value is
+    // that of the last child whose "id" names the parameter, of any type, as the parameter state
+    // links them (a child without "value" gives the default). The block is read by JUCE's own
     // reader only because it is the processor's own save.
     void requireFiniteSavedValues (const juce::MemoryBlock& saved, const juce::String& what)
     {
