@@ -4,7 +4,8 @@
 #   scripts/test.sh [--sanitizers] [--tsan] [ctest arguments...]
 #
 # --sanitizers then builds the plug-in and the tests again with AddressSanitizer and
-# UndefinedBehaviorSanitizer (no benchmarks) in a second folder and runs ctest there too.
+# UndefinedBehaviorSanitizer (no benchmarks) in a second folder and runs ctest there too. That
+# build uses clang, whose libFuzzer the fuzz targets need; ctest runs each of them for a minute.
 # --tsan builds the plug-in and the VST3 host tests with ThreadSanitizer in a third folder and
 # runs the stress test of the bundle there; any report fails it.
 set -euo pipefail
@@ -30,8 +31,8 @@ ctest --test-dir "$build_dir" --output-on-failure --timeout 900 "$@"
 
 if $sanitizers; then
     sanitizer_dir="${UNDALOR_SANITIZER_BUILD_DIR:-build-asan}"
-    cmake -S . -B "$sanitizer_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DUNDALOR_SANITIZERS=address,undefined -DUNDALOR_BUILD_BENCHMARKS=OFF
+    cmake -S . -B "$sanitizer_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+        -DCMAKE_CXX_COMPILER=clang++ -DUNDALOR_SANITIZERS=address,undefined -DUNDALOR_BUILD_BENCHMARKS=OFF
     cmake --build "$sanitizer_dir" --parallel "$(nproc)"
     ctest --test-dir "$sanitizer_dir" --output-on-failure --timeout 1800 "$@"
 fi
