@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 namespace
 {
@@ -22,11 +24,18 @@ namespace
         // JUCE's writer would put the same number of bytes back (see writtenLength).
         size_t readString (bool& rewritesAsRead) noexcept
         {
+            std::string_view unused;
+            return readString (rewritesAsRead, unused);
+        }
+
+        size_t readString (bool& rewritesAsRead, std::string_view& text) noexcept
+        {
             const auto start = pos;
             while (pos < size && data[pos] != 0)
                 ++pos;
             const auto length = pos - start;
             rewritesAsRead = writtenLength (data + start, data + pos) == length;
+            text = { reinterpret_cast<const char*> (data + start), length };
             if (pos < size)
                 ++pos;
             return length;
@@ -136,7 +145,7 @@ namespace
         }
     }
 
-    bool checkTree (Cursor& in, int depth, bool& valid) noexcept
+    bool checkTree (Cursor& in, int depth, bool& valid)
     {
         valid = false;
         if (depth > StateStreamValidator::maximumDepth)
@@ -155,14 +164,26 @@ namespace
         if (! countFits (in, numProps))
             return false;
 
+        // JUCE's writer never gives a node one name twice. Its reader, meeting a name again,
+        // compares the new value with the old, and for two empty binary values that comparison
+        // hands a null pointer to memcmp.
+        std::vector<std::string_view> names;
+        names.reserve ((size_t) std::min<int64_t> (numProps, (int64_t) in.remaining()));
+
         for (int64_t i = 0; i < numProps; ++i)
         {
             bool nameRewrites = false;
-            if (in.readString (nameRewrites) == 0)
+            std::string_view name;
+            if (in.readString (nameRewrites, name) == 0)
                 continue; // JUCE skips a nameless property without reading a value
             if (! nameRewrites || ! checkVar (in, depth + 1))
                 return false;
+            names.push_back (name);
         }
+
+        std::sort (names.begin(), names.end());
+        if (std::adjacent_find (names.begin(), names.end()) != names.end())
+            return false;
 
         const auto numChildren = in.readCompressedInt();
         if (! countFits (in, numChildren))
@@ -180,7 +201,7 @@ namespace
     }
 }
 
-bool StateStreamValidator::isSafeToRead (const void* data, size_t numBytes) noexcept
+bool StateStreamValidator::isSafeToRead (const void* data, size_t numBytes)
 {
     if (data == nullptr || numBytes == 0)
         return false;

@@ -181,8 +181,10 @@ UNDALOR_PASS_ON (noteSystemCall, void*, mmap, (void* a, size_t n, int p, int f, 
 UNDALOR_PASS_ON (noteSystemCall, int, munmap, (void* a, size_t n), (a, n), noexcept)
 UNDALOR_PASS_ON (noteSystemCall, int, close, (int fd), (fd), )
 
-// A raw system call (libstdc++'s atomic waits and notifications call futex this way).
-extern "C" long syscall (long number, ...) noexcept
+// A raw system call (libstdc++'s atomic waits and notifications call futex this way). Like the C
+// library's own, it passes on six arguments whatever the caller gave; reading the ones not given
+// touches the caller's stack frame, which AddressSanitizer must not count as a fault here.
+extern "C" __attribute__ ((no_sanitize_address)) long syscall (long number, ...) noexcept
 {
     noteSystemCall();
     static std::atomic<long (*) (long, ...)> next { nullptr };

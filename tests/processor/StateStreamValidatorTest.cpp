@@ -106,6 +106,12 @@ TEST (StateStreamValidator, RefusesCorruptCountsAndDeepNesting)
         { "a property name holding an overlong zero", concat ({ text ("T"), { 0x01, 0xc0, 0x80, 0x00, 0x00, 0x00 } }) },
         { "a child type with a stray lead byte",
           concat ({ text ("T"), { 0x00, 0x01, 0x01 }, { 'P', 0xf0, 'x', 0x00 }, { 0x00, 0x00 } }) },
+        // JUCE's reader compares a repeated name's values, and two empty binary values reach
+        // memcmp with a null pointer.
+        { "a name given twice, both times an empty binary value",
+          concat ({ text ("T"), { 0x01, 0x02 }, text ("p"), { 0x01, 0x01, 0x08 }, text ("p"), { 0x01, 0x01, 0x08 }, { 0x00 } }) },
+        { "a name given twice with numbers",
+          concat ({ text ("T"), { 0x01, 0x02 }, text ("p"), { 0x01, 0x01, 0x02 }, text ("p"), { 0x01, 0x01, 0x03 }, { 0x00 } }) },
     };
 
     for (const auto& c : cases)
