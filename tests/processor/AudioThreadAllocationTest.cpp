@@ -332,6 +332,20 @@ namespace
         return run;
     }
 
+    // Blocks without a change cost nothing; a block with one costs at most JUCE's notification of
+    // each changed speed. The measured figures are printed for the record.
+    void expectCountsWithinBounds (const AudioThreadRun& run, int expectedBlocksWithChange, const std::string& label)
+    {
+        EXPECT_EQ (run.blocks.affectedWithoutChange, 0) << run.blocks.affectedWithoutChange << " of "
+            << run.blocks.blocksWithoutChange << " blocks without a change; the worst: " << run.blocks.worstWithoutChange;
+        EXPECT_EQ (run.blocks.blocksWithChange, expectedBlocksWithChange);
+        EXPECT_TRUE (run.blocks.worstPerChange.isWithin (run.notificationOfOneSpeed))
+            << "a change: " << run.blocks.worstPerChange << "; JUCE's notification: " << run.notificationOfOneSpeed;
+        if (run.blocks.blocksWithChange > 0)
+            std::cout << "[ counts   ] " << label << ": per synced change " << run.blocks.worstPerChange
+                      << " (JUCE's notification of one speed: " << run.notificationOfOneSpeed << ")\n";
+    }
+
     // The plug-in window, built as a host has it built, with its update check sent to a port on
     // 127.0.0.1 that nothing listens on.
     struct OpenWindow
@@ -437,13 +451,7 @@ TEST (AudioThread, ABlockWithoutASyncedChangeAllocatesLocksAndCallsNothing)
         c.setUp (processor);
 
         const auto run = processOnAudioThread (processor, 16, c.tempoOfBlock);
-        EXPECT_EQ (run.blocks.affectedWithoutChange, 0) << "worst block without a change: " << run.blocks.worstWithoutChange;
-        EXPECT_EQ (run.blocks.blocksWithChange, c.blocksWithChange);
-        EXPECT_TRUE (run.blocks.worstPerChange.isWithin (run.notificationOfOneSpeed))
-            << "a change: " << run.blocks.worstPerChange << "; JUCE's notification: " << run.notificationOfOneSpeed;
-        if (run.blocks.blocksWithChange > 0)
-            std::cout << "[ counts   ] " << c.name << ": per synced change " << run.blocks.worstPerChange
-                      << " (JUCE's notification of one speed: " << run.notificationOfOneSpeed << ")\n";
+        expectCountsWithinBounds (run, c.blocksWithChange, c.name);
     }
 }
 
@@ -483,14 +491,7 @@ TEST (AudioThread, WithTheWindowOpenABlockWithoutASyncedChangeAllocatesLocksAndC
         auto& editor = dynamic_cast<UndalorAudioProcessorEditor&> (*window.editor);
         const auto run = processOnAudioThread (processor, numBlocks, c.tempoOfBlock);
 
-        EXPECT_EQ (run.blocks.affectedWithoutChange, 0) << run.blocks.affectedWithoutChange << " of "
-            << run.blocks.blocksWithoutChange << " blocks without a change; the worst: " << run.blocks.worstWithoutChange;
-        EXPECT_EQ (run.blocks.blocksWithChange, c.blocksWithChange);
-        EXPECT_TRUE (run.blocks.worstPerChange.isWithin (run.notificationOfOneSpeed))
-            << "a change: " << run.blocks.worstPerChange << "; JUCE's notification: " << run.notificationOfOneSpeed;
-        if (run.blocks.blocksWithChange > 0)
-            std::cout << "[ counts   ] window open, " << c.name << ": per synced change " << run.blocks.worstPerChange
-                      << " (JUCE's notification of one speed: " << run.notificationOfOneSpeed << ")\n";
+        expectCountsWithinBounds (run, c.blocksWithChange, std::string ("window open, ") + c.name);
 
         // The speeds did follow the tempo, as far as the window.
         EXPECT_FLOAT_EQ (plainValue (processor, ParameterIDs::rate1), c.expectedRate1);
