@@ -149,8 +149,8 @@ namespace
 }
 
 // Each wrapper notes the call and passes it on unchanged.
-#define UNDALOR_PASS_ON(note, returnType, name, parameters, arguments, exceptionSpecification) \
-    extern "C" returnType name parameters exceptionSpecification                                \
+#define UNDALOR_PASS_ON(note, returnType, name, parameters, arguments, noexceptClause) \
+    extern "C" returnType name parameters noexceptClause                                \
     {                                                                                          \
         note();                                                                                \
         static std::atomic<returnType (*) parameters> next { nullptr };                        \
