@@ -3,13 +3,13 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake pkg-config git
+    build-essential cmake pkg-config git patch
     juce-modules-source
     libcurl4-openssl-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
     libxinerama-dev libxcursor-dev libxext-dev libasound2-dev
     libexpat1-dev
     libgtest-dev googletest libbenchmark-dev
-    xvfb xauth fonts-dseg
+    xvfb xauth openbox fonts-dseg
     # The sanitizer build: clang with libFuzzer (compiler-rt), llvm-symbolizer for readable reports.
     clang libclang-rt-14-dev llvm
 )
