@@ -17,8 +17,10 @@ double SyncedSpeed::plainValueAfterWriting (float normalised) const noexcept
 
 double SyncedSpeed::speedForBlock (bool synced, double tempo) noexcept
 {
+    // A tempo that jitters across a whole number (a network session, an external clock) would
+    // otherwise be written, and recorded by a host writing automation, in every block.
     const auto current = (double) raw.load();
-    if (! synced || std::trunc (current) == std::trunc (tempo))
+    if (! synced || std::trunc (current) == std::trunc (tempo) || std::abs (tempo - current) < minimumChange)
         return current;
 
     const auto normalised = rate.convertTo0to1 ((float) tempo);

@@ -19,10 +19,14 @@ class SyncedSpeed
 public:
     SyncedSpeed (juce::RangedAudioParameter& rateParameter, const std::atomic<float>& rawRate);
 
+    // How far, in BPM, a tempo must lie from the speed before it is taken.
+    static constexpr double minimumChange = 0.5;
+
     // Audio thread: the speed for this block. With sync on, a tempo whose integer part differs
-    // from the speed's is taken whole (the parameter's range clamps it) and written into the
-    // parameter, unless the parameter already holds that value. The parameter's listeners run
-    // then, on this thread; without a change nothing is called, locked or allocated.
+    // from the speed's and that lies at least minimumChange from it is taken whole (the
+    // parameter's range clamps it) and written into the parameter, unless the parameter already
+    // holds that value. The parameter's listeners run then, on this thread; without a change
+    // nothing is called, locked or allocated.
     double speedForBlock (bool synced, double tempo) noexcept;
 
 private:

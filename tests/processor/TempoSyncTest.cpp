@@ -120,6 +120,62 @@ TEST (TempoSync, WritesTheHostTempoIntoASyncedSpeed)
     }
 }
 
+// A tempo that wanders across a whole number by a little (a network session, an external clock)
+// is not a new tempo: the speed is written at most twice however long it goes on.
+TEST (TempoSync, AJitteringTempoWritesTheSpeedAtMostTwice)
+{
+    struct JitterCase
+    {
+        const char* name;
+        int syncIndex, rateIndex;
+        double startRate;
+        std::vector<double> tempi; // taken in turn, block after block
+        float expectedRate;
+        int expectedWrites;
+    };
+    const JitterCase cases[] = {
+        { "around the speed it already holds", 8, 0, 120.0, { 119.999, 120.001 }, 120.0f, 0 },
+        { "around a tempo it has not reached", 8, 0, 100.0, { 119.999, 120.001 }, 119.999f, 1 },
+        { "from above a whole number", 8, 0, 100.0, { 120.001, 119.999 }, 120.001f, 1 },
+        { "by up to a fifth of a beat per minute", 8, 0, 100.0, { 119.8, 120.2, 119.9, 120.1 }, 119.8f, 1 },
+        { "near a speed a little below it", 8, 0, 119.6, { 119.999, 120.001 }, 119.6f, 0 },
+        { "near a speed more than a half away", 8, 0, 119.4, { 119.999, 120.001 }, 120.001f, 1 },
+        { "across the bottom of the range", 8, 0, 100.0, { 68.999, 69.001 }, 69.0f, 1 },
+        { "across the top of unit 2's range", 9, 1, 33.0, { 89.999, 90.001 }, 89.999f, 1 },
+        { "below the range, clamped once", 8, 0, 120.0, { 59.999, 60.001 }, 69.0f, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        UndalorAudioProcessor processor;
+        processor.prepareToPlay (48000.0, 512);
+        setPlain (processor, c.rateIndex, c.startRate);
+        setPlain (processor, c.syncIndex, 1.0);
+
+        ChangeCounter counter;
+        processor.addListener (&counter);
+        TestPlayHead playHead;
+        processor.setPlayHead (&playHead);
+
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        for (size_t block = 0; block < 1000; ++block)
+        {
+            playHead.tempo = c.tempi[block % c.tempi.size()];
+            processor.processBlock (buffer, midi);
+        }
+        runMessageThread (20);
+
+        EXPECT_EQ (counter.changes[c.rateIndex], c.expectedWrites);
+        EXPECT_LE (counter.changes[c.rateIndex], 2);
+        EXPECT_FLOAT_EQ (plainValue (processor, ParameterIDs::all[c.rateIndex]), c.expectedRate);
+        EXPECT_EQ (counter.changes.size(), (size_t) 1) << "another parameter changed";
+        processor.setPlayHead (nullptr);
+        processor.removeListener (&counter);
+    }
+}
+
 TEST (TempoSync, NothingIsWrittenWhileSyncIsOff)
 {
     UndalorAudioProcessor processor;
@@ -173,14 +229,15 @@ TEST (TempoSync, TheAudioIsTheSameAsWithTheSpeedWrittenAtOnce)
     synced.setPlayHead (&playHead);
 
     auto& writtenRate = *written.parameters.getParameter (ParameterIDs::rate1);
-    const double tempi[] = { 150.0, 150.0, 100.6, 100.2, 100.2, 60.0, 60.0, 50.0, 128.4, 128.9, 200.0 };
+    const double tempi[] = { 150.0, 150.0, 100.6, 100.2, 100.2, 99.9, 100.0, 99.4, 60.0, 60.0, 50.0, 128.4, 128.9, 200.0 };
 
     juce::int64 position = 0;
     for (const auto tempo : tempi)
     {
         SCOPED_TRACE (tempo);
         playHead.tempo = tempo;
-        if (std::trunc (plainValue (written, ParameterIDs::rate1)) != std::trunc (tempo))
+        const auto current = (double) plainValue (written, ParameterIDs::rate1);
+        if (std::trunc (current) != std::trunc (tempo) && std::abs (tempo - current) >= 0.5)
             writtenRate.setValueNotifyingHost (writtenRate.convertTo0to1 ((float) tempo));
 
         auto syncedOutput = makeSignal (2, 512, position);
