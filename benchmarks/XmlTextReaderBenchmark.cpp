@@ -163,3 +163,25 @@ int main (int argc, char** argv)
     benchmark::Shutdown();
     return 0;
 }
+
+// The stream form at the same bound: a 1 MiB value-tree stream of each hostile shape through
+// setStateInformation. Goal: under 20 ms each, whether the state is installed or refused.
+#include "tests/support/HostileStateStreams.h"
+
+namespace
+{
+    void streamStateOfOneMiB (benchmark::State& state)
+    {
+        const auto shape = HostileStateStreams::allShapes[state.range (0)];
+        state.SetLabel (HostileStateStreams::nameOf (shape));
+        const auto block = HostileStateStreams::stream (shape, stateBound);
+        UndalorAudioProcessor processor;
+
+        for (auto _ : state)
+            processor.setStateInformation (block.getData(), (int) block.getSize());
+
+        state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) block.getSize());
+    }
+}
+
+BENCHMARK (streamStateOfOneMiB)->DenseRange (0, std::size (HostileStateStreams::allShapes) - 1)->Unit (benchmark::kMillisecond);

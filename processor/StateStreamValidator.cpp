@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -22,12 +23,6 @@ namespace
 
         // A zero-terminated string; returns its length in bytes. rewritesAsRead tells whether
         // JUCE's writer would put the same number of bytes back (see writtenLength).
-        size_t readString (bool& rewritesAsRead) noexcept
-        {
-            std::string_view unused;
-            return readString (rewritesAsRead, unused);
-        }
-
         size_t readString (bool& rewritesAsRead, std::string_view& text) noexcept
         {
             const auto start = pos;
@@ -96,7 +91,25 @@ namespace
         }
     };
 
-    bool checkVar (Cursor& in, int depth) noexcept;
+    // One walk over a stream: the cursor and what the bounds of the whole stream have counted.
+    struct Walk
+    {
+        Cursor in;
+        int64_t entries = 0;
+        std::unordered_set<std::string_view> names {};
+
+        bool addEntries (int64_t count) noexcept
+        {
+            entries += count;
+            return entries <= StateStreamValidator::maximumEntries;
+        }
+
+        bool addName (std::string_view name)
+        {
+            names.insert (name);
+            return names.size() <= (size_t) StateStreamValidator::maximumNames;
+        }
+    };
 
     bool countFits (const Cursor& in, int64_t count) noexcept
     {
@@ -107,8 +120,9 @@ namespace
         return count <= (int64_t) in.remaining() + StateStreamValidator::maximumCountOvershoot;
     }
 
-    bool checkVar (Cursor& in, int depth) noexcept
+    bool checkVar (Walk& walk, int depth) noexcept
     {
+        auto& in = walk.in;
         if (depth > StateStreamValidator::maximumDepth)
             return false;
 
@@ -129,11 +143,12 @@ namespace
                 return true;
             case 7:                                           // array
             {
+                // JUCE reads every element it is told of, past the end too (as empty values).
                 const auto count = in.readCompressedInt();
-                if (! countFits (in, count))
+                if (count > 0 && (! countFits (in, count) || ! walk.addEntries (count)))
                     return false;
                 for (int64_t i = 0; i < count; ++i)
-                    if (! checkVar (in, depth + 1))
+                    if (! checkVar (walk, depth + 1))
                         return false;
                 return true;
             }
@@ -145,30 +160,31 @@ namespace
         }
     }
 
-    bool checkTree (Cursor& in, int depth, bool& valid)
+    bool checkTree (Walk& walk, int depth, bool& valid)
     {
+        auto& in = walk.in;
         valid = false;
         if (depth > StateStreamValidator::maximumDepth)
             return false;
 
         bool typeRewrites = false;
-        if (in.readString (typeRewrites) == 0)
+        std::string_view type;
+        if (in.readString (typeRewrites, type) == 0)
             return true; // an empty type reads as an invalid tree and ends its parent's list
-        if (! typeRewrites)
+        if (! typeRewrites || ! walk.addName (type) || ! walk.addEntries (1))
             return false;
 
         valid = true;
         const auto numProps = in.readCompressedInt();
         if (numProps < 0)
             return true;
-        if (! countFits (in, numProps))
+        if (numProps > StateStreamValidator::maximumProperties || ! countFits (in, numProps))
             return false;
 
         // JUCE's writer never gives a node one name twice. Its reader, meeting a name again,
         // compares the new value with the old, and for two empty binary values that comparison
         // hands a null pointer to memcmp.
         std::vector<std::string_view> names;
-        names.reserve ((size_t) std::min<int64_t> (numProps, (int64_t) in.remaining()));
 
         for (int64_t i = 0; i < numProps; ++i)
         {
@@ -176,7 +192,7 @@ namespace
             std::string_view name;
             if (in.readString (nameRewrites, name) == 0)
                 continue; // JUCE skips a nameless property without reading a value
-            if (! nameRewrites || ! checkVar (in, depth + 1))
+            if (! nameRewrites || ! walk.addName (name) || ! walk.addEntries (1) || ! checkVar (walk, depth + 1))
                 return false;
             names.push_back (name);
         }
@@ -185,14 +201,15 @@ namespace
         if (std::adjacent_find (names.begin(), names.end()) != names.end())
             return false;
 
+        // JUCE reserves room for as many children as are declared.
         const auto numChildren = in.readCompressedInt();
-        if (! countFits (in, numChildren))
+        if (numChildren > StateStreamValidator::maximumChildren || ! countFits (in, numChildren))
             return false;
 
         for (int64_t i = 0; i < numChildren; ++i)
         {
             bool childValid = false;
-            if (! checkTree (in, depth + 1, childValid))
+            if (! checkTree (walk, depth + 1, childValid))
                 return false;
             if (! childValid)
                 break;
@@ -206,7 +223,7 @@ bool StateStreamValidator::isSafeToRead (const void* data, size_t numBytes)
     if (data == nullptr || numBytes == 0)
         return false;
 
-    Cursor in { static_cast<const uint8_t*> (data), numBytes };
+    Walk walk { { static_cast<const uint8_t*> (data), numBytes } };
     bool valid = false;
-    return checkTree (in, 0, valid) && valid;
+    return checkTree (walk, 0, valid) && valid;
 }

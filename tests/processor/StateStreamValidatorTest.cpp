@@ -162,3 +162,22 @@ TEST (StateStreamValidator, WalksUnknownValueKindsAsJuceSkipsThem)
     EXPECT_TRUE (tree.hasProperty ("p"));
     EXPECT_EQ (tree.getNumChildren(), 0);
 }
+
+// Every node, property and array element JUCE reads is an object of its own; a stream may make
+// at most maximumEntries of them, however its counts are spread.
+TEST (StateStreamValidator, BoundsTheEntriesOfAWholeStream)
+{
+    auto withArrayOf = [] (int elements)
+    {
+        juce::Array<juce::var> array;
+        array.resize (elements);
+        juce::ValueTree tree ("T");
+        tree.setProperty ("p", array, nullptr);
+        return streamOf (tree);
+    };
+    // One node and one property hold the array.
+    const auto bound = StateStreamValidator::maximumEntries - 2;
+
+    EXPECT_TRUE (accepted (withArrayOf (bound)));
+    EXPECT_FALSE (accepted (withArrayOf (bound + 1)));
+}
