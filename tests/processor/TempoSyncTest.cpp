@@ -48,6 +48,30 @@ namespace
     {
         return processor.parameters.getRawParameterValue (id)->load();
     }
+
+    // A processor with one unit synced from the given speed, a play head for it and a count of
+    // what the host is told from then on.
+    struct SyncRig
+    {
+        SyncRig (int syncIndex, int rateIndex, double startRate, bool bypassed)
+        {
+            processor.prepareToPlay (48000.0, 512);
+            setPlain (processor, rateIndex, startRate);
+            setPlain (processor, syncIndex, 1.0);
+            setPlain (processor, 11, bypassed ? 1.0 : 0.0);
+            processor.addListener (&counter);
+        }
+
+        ~SyncRig()
+        {
+            processor.setPlayHead (nullptr);
+            processor.removeListener (&counter);
+        }
+
+        UndalorAudioProcessor processor;
+        ChangeCounter counter;
+        TestPlayHead playHead;
+    };
 }
 
 TEST (TempoSync, WritesTheHostTempoIntoASyncedSpeed)
@@ -84,15 +108,8 @@ TEST (TempoSync, WritesTheHostTempoIntoASyncedSpeed)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        UndalorAudioProcessor processor;
-        processor.prepareToPlay (48000.0, 512);
-        setPlain (processor, c.rateIndex, c.startRate);
-        setPlain (processor, c.syncIndex, 1.0);
-        setPlain (processor, 11, c.bypassed ? 1.0 : 0.0);
-
-        ChangeCounter counter;
-        processor.addListener (&counter);
-        TestPlayHead playHead;
+        SyncRig rig (c.syncIndex, c.rateIndex, c.startRate, c.bypassed);
+        auto& [processor, counter, playHead] = rig;
 
         for (const auto& block : c.blocks)
         {
@@ -116,7 +133,6 @@ TEST (TempoSync, WritesTheHostTempoIntoASyncedSpeed)
             EXPECT_EQ (counter.changes[c.rateIndex], block.expectedNotifications) << "tempo " << block.tempo;
             EXPECT_TRUE (others.empty()) << "another parameter changed at tempo " << block.tempo;
         }
-        processor.removeListener (&counter);
     }
 }
 
@@ -148,14 +164,8 @@ TEST (TempoSync, AJitteringTempoWritesTheSpeedAtMostTwice)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        UndalorAudioProcessor processor;
-        processor.prepareToPlay (48000.0, 512);
-        setPlain (processor, c.rateIndex, c.startRate);
-        setPlain (processor, c.syncIndex, 1.0);
-
-        ChangeCounter counter;
-        processor.addListener (&counter);
-        TestPlayHead playHead;
+        SyncRig rig (c.syncIndex, c.rateIndex, c.startRate, false);
+        auto& [processor, counter, playHead] = rig;
         processor.setPlayHead (&playHead);
 
         juce::AudioBuffer<float> buffer (2, 64);
@@ -171,8 +181,6 @@ TEST (TempoSync, AJitteringTempoWritesTheSpeedAtMostTwice)
         EXPECT_LE (counter.changes[c.rateIndex], 2);
         EXPECT_FLOAT_EQ (plainValue (processor, ParameterIDs::all[c.rateIndex]), c.expectedRate);
         EXPECT_EQ (counter.changes.size(), (size_t) 1) << "another parameter changed";
-        processor.setPlayHead (nullptr);
-        processor.removeListener (&counter);
     }
 }
 
