@@ -75,12 +75,12 @@ void PresetManager::followLiveState()
 
     // Kept when it already stands for this file, so that nothing that holds it sees a change.
     if (getCategoryOf (currentPreset) == noCategory && currentPreset.hasType (ids::preset)
-        && currentPreset[ids::path].toString() == path)
+        && currentPreset[ids::path].toString() == file.getFullPathName())
         return;
 
     currentPreset = juce::ValueTree (ids::preset);
     currentPreset.setProperty (ids::name, file.getFileName(), nullptr);
-    currentPreset.setProperty (ids::path, path, nullptr);
+    currentPreset.setProperty (ids::path, file.getFullPathName(), nullptr);
 }
 
 juce::ValueTree PresetManager::getLiveStateTree()

@@ -242,7 +242,7 @@ TEST_F (PresetDisplayTest, TimerResynchronisesFromTheRestoredPath)
     {
         juce::String path;
         juce::ValueTree indexNode; // invalid: no preset of the index
-        const char* expectedName;
+        juce::String expectedName;
     };
 
     const auto zetaPath = factoryFolder().getChildFile ("Zeta.preset").getFullPathName();
@@ -254,11 +254,16 @@ TEST_F (PresetDisplayTest, TimerResynchronisesFromTheRestoredPath)
         { zetaPath.toUpperCase(),          {},                           "ZETA" },
         { folder.getFullPathName() + "/x", {},                           "x" },
         { "relative/Mine.preset",          {},                           "Unnamed" },
+        // The file the index lists, by a way round.
+        { userFolder().getFullPathName() + "/../User/./Other.preset", userChild ("Other.preset"), "Other" },
+        // A folder is no preset of the index: shown by its name, offered for nothing.
+        { userFolder().getFullPathName(),  {},                           "User" },
+        { folder.getFullPathName() + "/" + juce::String::repeatedString ("x", 5000), {}, juce::String::repeatedString ("x", 5000) },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.path);
+        SCOPED_TRACE (c.path.substring (0, 200));
         store().currentPreset = startingPoint;
         menuBar->updatePresetDisplay (true);
         ASSERT_EQ (menuBar->presetLabel->text, "Mine");
@@ -285,7 +290,7 @@ TEST_F (PresetDisplayTest, TimerResynchronisesFromTheRestoredPath)
         {
             EXPECT_EQ (store().getCurrentCategory(), PresetManager::noCategory);
             EXPECT_EQ (store().getFileToDelete(), juce::File()) << "nothing is offered for delete";
-            EXPECT_EQ (PresetManager::isPlaceholder (store().currentPreset), juce::String (c.expectedName) == "Unnamed");
+            EXPECT_EQ (PresetManager::isPlaceholder (store().currentPreset), c.expectedName == "Unnamed");
         }
     }
 }
