@@ -161,8 +161,8 @@ private:
     // The file of a preset of the given name in a folder on disk.
     static juce::File getFileInDirectory (const juce::File& directory, const juce::String& name);
 
-    // Whether savePreset places the pending preset in the index as a new node (else it writes
-    // the current preset's file), and the folder node it joins.
+    // Whether savePreset writes the pending preset as a new one (else it writes the current
+    // preset's file), and the folder on disk a new preset without a folder of its own goes to.
     bool savesAsNewPreset() const;
     juce::File getFolderForNewPreset() const;
     void placePendingPreset (const juce::File& written);
@@ -196,9 +196,6 @@ private:
     // Set when the last name given to prepareNewPreset had nothing usable in it, so that the
     // save that follows writes nothing instead of overwriting the current preset.
     bool pendingNameRejected = false;
-
-    // The folder on disk that the pending preset was prepared for; empty when none was given.
-    juce::File pendingFolder;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

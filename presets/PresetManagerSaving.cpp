@@ -150,8 +150,7 @@ void PresetManager::prepareNewPreset (const juce::String& name, const juce::File
 
     // Without a folder of its own, the name's file beside the current user preset, or in the
     // User folder: savePreset overwrites the current preset in place only when this is its file.
-    pendingFolder = folder == juce::File() ? getFolderForNewPreset() : folder;
-    const auto target = getFileInDirectory (pendingFolder, legalName);
+    const auto target = getFileInDirectory (folder == juce::File() ? getFolderForNewPreset() : folder, legalName);
 
     pendingPreset = juce::ValueTree (ids::preset);
     pendingPreset.setProperty (ids::name, legalName, nullptr);
@@ -161,7 +160,6 @@ void PresetManager::prepareNewPreset (const juce::String& name, const juce::File
 void PresetManager::dropPendingPreset()
 {
     pendingPreset = {};
-    pendingFolder = juce::File();
     pendingNameRejected = false;
 }
 
