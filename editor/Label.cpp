@@ -13,27 +13,6 @@ const char* const allowedNameCharacters =
     "ABCDEFGHIJKLMNOPQRSTUVXYZabcdefghijklmnopqrstuvxyz1234567890";
 constexpr int maximumNameLength = 20;
 
-// The LCD's full stop lights the bottom corner of the cell before it. At the label's size that
-// leaves it half a pixel from a "1", with which it reads as "(", and little more from the name
-// ("02.MY" reads as "02MY"). So the digits take the number font's narrower cells and the stop
-// follows them a quarter of a cell later: a clear dot, with a clear gap before the name.
-juce::GlyphArrangement layOutNumber (const juce::String& formatted, juce::Rectangle<float> box)
-{
-    const auto font = getPresetNumberFont();
-    const auto digits = formatted.trimCharactersAtEnd (".");
-
-    juce::GlyphArrangement glyphs;
-    glyphs.addFittedText (font, digits, box.getX(), box.getY(), box.getWidth(), box.getHeight(),
-                          juce::Justification::centredLeft, 1, 0.0f);
-
-    if (glyphs.getNumGlyphs() > 0 && digits.length() < formatted.length())
-    {
-        const auto stopX = glyphs.getBoundingBox (0, -1, true).getRight() + 0.25f * font.getStringWidthFloat ("8");
-        glyphs.addLineOfText (font, formatted.substring (digits.length()), stopX, glyphs.getGlyph (0).getBaselineY());
-    }
-
-    return glyphs;
-}
 } // namespace
 
 Label::Label()
@@ -64,8 +43,8 @@ void Label::paintOverChildren (juce::Graphics& g)
     g.setColour (lettersColour);
 
     const int x = juce::roundToInt ((float) getWidth() * 0.015f);
-    layOutNumber (formatPresetNumber (number, isFactory),
-                  juce::Rectangle<int> (x, 0, getWidth() - x, getHeight()).toFloat())
+    layOutPresetNumber (formatPresetNumber (number, isFactory),
+                        juce::Rectangle<int> (x, 0, getWidth() - x, getHeight()).toFloat())
         .draw (g);
 }
 

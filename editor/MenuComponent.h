@@ -57,6 +57,9 @@ public:
     void showPresetMenu();
     void presetItemChosen (const juce::ValueTree& preset);
 
+    // Whether the presets of the folder node are numbered from 0 (else from 1).
+    bool numbersFromZero (const juce::ValueTree& folder) const;
+
     std::unique_ptr<juce::FileChooser> createPresetChooser (const juce::String& title,
                                                            const juce::File& initialFileOrFolder);
     void loadChooserClosed (const juce::FileChooser& chooser);

@@ -125,9 +125,8 @@ void MenuComponent::loadChooserClosed (const juce::FileChooser& chooser)
 
 void MenuComponent::loadChosenFile (const juce::File& chosen)
 {
-    // The label follows on the next timer tick, which finds the loaded file in the index.
-    if (chosen.exists())
-        manager->loadPresetFile (chosen);
+    if (chosen.exists() && manager->loadPresetFile (chosen))
+        updatePresetDisplay (true);
 }
 
 void MenuComponent::saveChooserClosed (const juce::FileChooser& chooser)
@@ -180,10 +179,12 @@ void MenuComponent::saveNamedPreset (const juce::String& name, const juce::File&
 //==============================================================================
 void MenuComponent::stepPreset (int offset)
 {
-    auto neighbour = manager->findNeighbourPreset (offset);
-
-    if (neighbour.isValid())
-        manager->selectPreset (neighbour);
+    // A preset that cannot be loaded is stepped over, so that one broken file does not end
+    // the way through its folder.
+    for (auto neighbour = manager->findNeighbourPreset (offset); neighbour.isValid();
+         neighbour = manager->findNeighbourPreset (offset, neighbour))
+        if (manager->selectPreset (neighbour))
+            break;
 
     updatePresetDisplay (true);
 }

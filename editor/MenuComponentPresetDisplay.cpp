@@ -1,6 +1,5 @@
 #include "editor/MenuComponent.h"
 
-#include "processor/MenuAudioProcessor.h"
 #include "presets/PresetIndexIDs.h"
 #include "presets/PresetManager.h"
 
@@ -32,6 +31,13 @@ namespace
     }
 }
 
+// Only the Factory root, which lists the default preset first, numbers from 0; every other
+// folder, a Factory sub-folder too, from 1. The label and the menu both ask here.
+bool MenuComponent::numbersFromZero (const juce::ValueTree& folder) const
+{
+    return folder.isValid() && folder == manager->getCategoryRoot (PresetManager::factoryCategory);
+}
+
 void MenuComponent::updatePresetDisplay (bool updateLabel)
 {
     if (updateLabel)
@@ -39,7 +45,7 @@ void MenuComponent::updatePresetDisplay (bool updateLabel)
         const auto current = manager->currentPreset;
 
         presetLabel->number = numberOf (current, manager->findDefaultPreset());
-        presetLabel->isFactory = manager->getCategoryOf (current) == PresetManager::factoryCategory;
+        presetLabel->isFactory = numbersFromZero (current.getParent());
         presetLabel->text = manager->getPresetName (current);
         presetLabel->label.setText (presetLabel->text, juce::dontSendNotification);
         presetLabel->repaint();
@@ -60,7 +66,7 @@ void MenuComponent::addPresetFolderToMenu (juce::PopupMenu& parent, juce::ValueT
 {
     const auto title = folder.getProperty (ids::name).toString();
     juce::PopupMenu sub;
-    const bool factoryRoot = folder.isValid() && folder == manager->getCategoryRoot (PresetManager::factoryCategory);
+    const bool fromZero = numbersFromZero (folder);
 
     for (const auto& child : folder)
         if (child.hasType (ids::presets))
@@ -73,7 +79,7 @@ void MenuComponent::addPresetFolderToMenu (juce::PopupMenu& parent, juce::ValueT
         if (child.hasType (ids::presets))
             continue;
 
-        const auto text = formatPresetNumber (k++, factoryRoot)
+        const auto text = formatPresetNumber (k++, fromZero)
                         + child.getProperty (ids::name).toString().replace (ids::presetExtension, "");
 
         // The menu may be answered after the window has closed; then the choice is dropped.
@@ -111,18 +117,9 @@ void MenuComponent::timerCallback()
     if (! manager->stateRestored)
         return;
 
-    if (auto* menuProcessor = dynamic_cast<morvessa::MenuAudioProcessor*> (manager->processor))
-    {
-        auto path = menuProcessor->getValueTreeState().state.getProperty (ids::path).toString();
-        auto node = manager->findPresetByPath (manager->presetIndex, path);
-
-        if (node.isValid())
-        {
-            manager->currentPreset = node;
-            updatePresetDisplay (true);
-        }
-    }
-
+    // A host restore, a compare slot or a preset load: what is current follows the state.
+    manager->followLiveState();
+    updatePresetDisplay (true);
     manager->stateRestored = false;
 }
 

@@ -53,23 +53,36 @@ public:
     int getCurrentCategory() const;
     juce::File getFileForPreset (const juce::ValueTree& node) const;
 
-    // The name a preset is shown by: its file's name without the extension. A node outside the
-    // index, and no preset at all, show the placeholder's name.
+    // The name a preset is shown by: its file's name without the extension. A file outside the
+    // index shows its own name; the placeholder, and no preset at all, show the placeholder's.
     juce::String getPresetName (const juce::ValueTree& node) const;
     static juce::ValueTree findPresetByPath (const juce::ValueTree& folder, const juce::String& path);
 
-    // Selection and loading.
-    void selectPreset (const juce::ValueTree& preset);
-    void loadPresetFile (const juce::File& file);
+    // The index's preset whose file is the given one, or an invalid tree.
+    juce::ValueTree findPresetForFile (const juce::File& file) const;
+
+    // Selection and loading. A file is loaded only when it holds a saved state of the processor;
+    // one that does not (empty, damaged, gone) changes neither the values nor the current preset,
+    // and the two answer false.
+    bool selectPreset (const juce::ValueTree& preset);
+    bool loadPresetFile (const juce::File& file);
     void selectInitialPreset();
     void copyStateToBothSlots();
+
+    // Makes current what the live state's "path" names: the index's preset of that file, else
+    // a node of that file outside the index (shown by the file's name, never deleted or
+    // overwritten from here), else, with no path, the placeholder. Run after every load,
+    // restore, delete and save; drops the pending preset.
+    void followLiveState();
 
     // Whether the node is the placeholder that stands for a state no preset file holds.
     static bool isPlaceholder (const juce::ValueTree& node);
 
-    // The nearest sibling of the current preset in the given direction (negative: earlier,
-    // positive: later) that is a preset with a file; an invalid tree when there is none.
+    // The nearest sibling of the given preset (the current one by default) in the given
+    // direction (negative: earlier, positive: later) that is a preset with a file; an invalid
+    // tree when there is none.
     juce::ValueTree findNeighbourPreset (int direction) const;
+    juce::ValueTree findNeighbourPreset (int direction, const juce::ValueTree& from) const;
 
     // Saving and deleting. savePreset answers false when no preset file could be written; the
     // index, the current and the pending preset are then as they were before the call.
@@ -77,9 +90,11 @@ public:
     // the one to ask the user about before it is overwritten.
     //
     // Without a folder, a new preset goes beside the current user preset, or into the User
-    // folder. With one (where the user pointed the save dialog) it goes there: inside the User
-    // folder it joins the index, in a sub-folder node made for it when needed; anywhere else the
-    // file is only written, and the index and the current preset stay as they are.
+    // folder: a name typed into the display never leads a save into Factory or Artists. With
+    // one (where the user pointed the save dialog) it goes there: inside a category folder it
+    // joins the index at once, in sub-folder nodes made for it when needed; anywhere else the
+    // file is only written, and becomes current as a file outside the index. A current preset
+    // outside the index is never overwritten: it is saved as a new preset.
     void prepareNewPreset (const juce::String& name);
     void prepareNewPreset (const juce::String& name, const juce::File& folder);
     bool savePreset();
@@ -139,26 +154,41 @@ public:
     juce::String updateServiceAddress { UNDALOR_UPDATE_SERVICE_URL };
 
 private:
-    // The file of a node with the given name in the folder node, in the category's folder.
+    // The file of a node with the given name in the folder node, in the category's folder; an
+    // empty File when the folder node does not lie in that category (at or below its root).
     juce::File getFileInFolder (const juce::ValueTree& folderNode, int category, const juce::String& name) const;
 
     // The file of a preset of the given name in a folder on disk.
     static juce::File getFileInDirectory (const juce::File& directory, const juce::String& name);
 
-    // Whether savePreset places the pending preset in the index as a new node (else it writes
-    // the current preset's file), and the folder node it joins.
+    // Whether savePreset writes the pending preset as a new one (else it writes the current
+    // preset's file), and the folder on disk a new preset without a folder of its own goes to.
     bool savesAsNewPreset() const;
-    juce::ValueTree getFolderForNewPreset() const;
+    juce::File getFolderForNewPreset() const;
     void placePendingPreset (const juce::File& written);
     void dropPendingPreset();
 
-    // The names of the folders that lead from the user preset folder to the directory, or
-    // nothing when it does not lie there (a name of dots leads elsewhere).
-    std::optional<juce::StringArray> getPathInUserFolder (const juce::File& directory) const;
+    // Where a directory lies among the category folders: the category and the names of the
+    // folders that lead from its folder to the directory; nothing when it lies in none (a name
+    // of dots leads elsewhere).
+    struct PlaceInCategory
+    {
+        int category;
+        juce::StringArray folderNames;
+    };
 
-    // The folder node below the User root that the folder names lead to, with the folder nodes
-    // on the way added when they are missing.
-    juce::ValueTree getOrAddUserFolderNode (const juce::StringArray& folderNames);
+    std::optional<PlaceInCategory> getPlaceInCategory (const juce::File& directory) const;
+
+    // The folder node that the place leads to, with the folder nodes on the way added when they
+    // are missing.
+    juce::ValueTree getOrAddFolderNode (const PlaceInCategory& place);
+
+    // Applies the file to the processor and marks its path, when it holds a saved state.
+    bool applyPresetFile (const juce::File& file);
+
+    // The placeholder: the one listed in the User root when there is one, else a new one, listed
+    // only in an empty User root.
+    juce::ValueTree getPlaceholder();
 
     // The processor's parameter state, which carries the "path" of the preset it holds.
     juce::ValueTree getLiveStateTree();
@@ -166,9 +196,6 @@ private:
     // Set when the last name given to prepareNewPreset had nothing usable in it, so that the
     // save that follows writes nothing instead of overwriting the current preset.
     bool pendingNameRejected = false;
-
-    // The folder on disk that the pending preset was prepared for; empty when none was given.
-    juce::File pendingFolder;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

@@ -55,30 +55,34 @@ juce::File PresetManager::getFileForPreset (const juce::ValueTree& node) const
 
 juce::String PresetManager::getPresetName (const juce::ValueTree& node) const
 {
-    // A node outside the index (none at all, the placeholder where it is not listed, a preset
-    // deleted since) has no file of its own: the one its place gives is named after a folder.
+    // A node outside the index has no file that its place gives; one that stands for a file
+    // outside the index carries that file's path.
     if (getCategoryOf (node) == noCategory)
-        return ids::placeholderName.upToLastOccurrenceOf (ids::presetExtension, false, false);
+    {
+        const auto path = node[ids::path].toString();
+        return juce::File::isAbsolutePath (path) ? juce::File (path).getFileNameWithoutExtension()
+                                                 : ids::placeholderName.upToLastOccurrenceOf (ids::presetExtension, false, false);
+    }
 
     return getFileForPreset (node).getFileNameWithoutExtension();
 }
 
 juce::File PresetManager::getFileInFolder (const juce::ValueTree& folderNode, int category, const juce::String& name) const
 {
-    auto relativePath = "/" + pathComponent (name);
+    // The path below the category folder, spelt by the folder nodes below the category root.
+    // A node that does not lie there has no file: none outside its category's folder.
+    const auto root = getCategoryRoot (category);
+    juce::String relativePath = "/" + pathComponent (name);
+    auto ancestor = folderNode;
 
-    for (auto ancestor = folderNode; ancestor.hasType (ids::presets); ancestor = ancestor.getParent())
+    for (; ancestor.isValid() && ancestor != root && ancestor.hasType (ids::presets); ancestor = ancestor.getParent())
         relativePath = "/" + pathComponent (ancestor[ids::name]) + relativePath;
 
+    if (! root.isValid() || ancestor != root)
+        return {};
+
     const auto folderId = category == factoryCategory ? 1 : (category == artistsCategory ? 2 : 3);
-    const auto folder = getFolder (folderId);
-    const auto folderName = folder.getFileNameWithoutExtension();
-
-    // Drops the leading "/" and the category root's own name, which stands for the folder.
-    if (folderName.isNotEmpty())
-        relativePath = relativePath.fromFirstOccurrenceOf (folderName, false, true);
-
-    return withPresetExtension (juce::File (folder.getFullPathName() + relativePath));
+    return withPresetExtension (juce::File (getFolder (folderId).getFullPathName() + relativePath));
 }
 
 juce::File PresetManager::getFileInDirectory (const juce::File& directory, const juce::String& name)
@@ -88,16 +92,21 @@ juce::File PresetManager::getFileInDirectory (const juce::File& directory, const
 
 juce::ValueTree PresetManager::findNeighbourPreset (int direction) const
 {
+    return findNeighbourPreset (direction, currentPreset);
+}
+
+juce::ValueTree PresetManager::findNeighbourPreset (int direction, const juce::ValueTree& from) const
+{
     // Folder nodes and presets without a file (the placeholder) are passed over: a step lands
     // only where it loads what it shows.
-    const auto parent = currentPreset.getParent();
+    const auto parent = from.getParent();
 
     if (direction == 0 || ! parent.isValid())
         return {};
 
     const int step = direction > 0 ? 1 : -1;
 
-    for (int i = parent.indexOf (currentPreset) + step; i >= 0 && i < parent.getNumChildren(); i += step)
+    for (int i = parent.indexOf (from) + step; i >= 0 && i < parent.getNumChildren(); i += step)
     {
         const auto sibling = parent.getChild (i);
 
@@ -106,6 +115,13 @@ juce::ValueTree PresetManager::findNeighbourPreset (int direction) const
     }
 
     return {};
+}
+
+juce::ValueTree PresetManager::findPresetForFile (const juce::File& file) const
+{
+    // The "path" finds the node; its place must give the same file.
+    const auto node = findPresetByPath (presetIndex, file.getFullPathName());
+    return node.hasType (ids::preset) && getFileForPreset (node) == file ? node : juce::ValueTree();
 }
 
 juce::ValueTree PresetManager::findPresetByPath (const juce::ValueTree& folder, const juce::String& path)

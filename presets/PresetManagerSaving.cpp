@@ -148,12 +148,9 @@ void PresetManager::prepareNewPreset (const juce::String& name, const juce::File
     if (pendingNameRejected)
         return;
 
-    pendingFolder = folder;
-
-    // Without a folder of its own, the name's file beside the current preset's: savePreset
-    // overwrites the current preset in place when this is its file.
-    const auto target = folder == juce::File() ? getFileInFolder (currentPreset.getParent(), getCategoryOf (currentPreset), legalName)
-                                               : getFileInDirectory (folder, legalName);
+    // Without a folder of its own, the name's file beside the current user preset, or in the
+    // User folder: savePreset overwrites the current preset in place only when this is its file.
+    const auto target = getFileInDirectory (folder == juce::File() ? getFolderForNewPreset() : folder, legalName);
 
     pendingPreset = juce::ValueTree (ids::preset);
     pendingPreset.setProperty (ids::name, legalName, nullptr);
@@ -163,45 +160,48 @@ void PresetManager::prepareNewPreset (const juce::String& name, const juce::File
 void PresetManager::dropPendingPreset()
 {
     pendingPreset = {};
-    pendingFolder = juce::File();
     pendingNameRejected = false;
 }
 
 bool PresetManager::savesAsNewPreset() const
 {
-    return pendingPreset.isValid() && ! isSamePath (pendingPreset[ids::path], currentPreset[ids::path]);
+    // A current preset outside the index has no file of its own, so it is never the target.
+    return pendingPreset.isValid() && juce::File (pendingPreset[ids::path].toString()) != getFileForPreset (currentPreset);
 }
 
-juce::ValueTree PresetManager::getFolderForNewPreset() const
+juce::File PresetManager::getFolderForNewPreset() const
 {
-    return getCurrentCategory() == userCategory ? currentPreset.getParent() : getCategoryRoot (userCategory);
+    return getCurrentCategory() == userCategory ? getFileForPreset (currentPreset).getParentDirectory() : getFolder (3);
 }
 
-std::optional<juce::StringArray> PresetManager::getPathInUserFolder (const juce::File& directory) const
+std::optional<PresetManager::PlaceInCategory> PresetManager::getPlaceInCategory (const juce::File& directory) const
 {
-    const auto userFolder = getFolder (3);
-    juce::StringArray folderNames;
-    auto d = directory;
-
-    for (; d.isAChildOf (userFolder); d = d.getParentDirectory())
+    for (int category = factoryCategory; category <= userCategory; ++category)
     {
-        if (d.getFileName().containsOnly ("."))
-            return std::nullopt;
+        const auto categoryFolder = getFolder (category + 1);
+        PlaceInCategory place { category, {} };
+        auto d = directory;
 
-        folderNames.insert (0, d.getFileName());
+        for (; d.isAChildOf (categoryFolder); d = d.getParentDirectory())
+        {
+            if (d.getFileName().containsOnly ("."))
+                break;
+
+            place.folderNames.insert (0, d.getFileName());
+        }
+
+        if (d == categoryFolder)
+            return place;
     }
 
-    if (d != userFolder)
-        return std::nullopt;
-
-    return folderNames;
+    return std::nullopt;
 }
 
-juce::ValueTree PresetManager::getOrAddUserFolderNode (const juce::StringArray& folderNames)
+juce::ValueTree PresetManager::getOrAddFolderNode (const PlaceInCategory& place)
 {
-    auto node = getCategoryRoot (userCategory);
+    auto node = getCategoryRoot (place.category);
 
-    for (const auto& folderName : folderNames)
+    for (const auto& folderName : place.folderNames)
     {
         if (! node.isValid())
             break;
@@ -238,10 +238,7 @@ juce::File PresetManager::getFileToSave() const
     if (! savesAsNewPreset())
         return getFileForPreset (currentPreset);
 
-    if (pendingFolder != juce::File())
-        return getFileInDirectory (pendingFolder, pendingPreset[ids::name]);
-
-    return getFileInFolder (getFolderForNewPreset(), userCategory, pendingPreset[ids::name]);
+    return juce::File (pendingPreset[ids::path].toString());
 }
 
 juce::File PresetManager::getSuggestedFileToSave() const
@@ -266,6 +263,10 @@ bool PresetManager::savePreset()
 
     const auto file = getFileToSave();
     const bool placesNewPreset = savesAsNewPreset();
+
+    // Nothing prepared, and a current preset without a file of its own: there is nothing to write.
+    if (file == juce::File())
+        return false;
 
     // The temporary file is made beside the target, so the folder has to be there first.
     file.getParentDirectory().createDirectory();
@@ -296,25 +297,26 @@ bool PresetManager::savePreset()
     }
 
     if (placesNewPreset)
+    {
         placePendingPreset (file);
+        followLiveState();
+    }
 
     return true;
 }
 
 void PresetManager::placePendingPreset (const juce::File& written)
 {
-    const bool hasOwnFolder = pendingFolder != juce::File();
-    const auto pathInUserFolder = getPathInUserFolder (written.getParentDirectory());
+    const auto place = getPlaceInCategory (written.getParentDirectory());
 
-    // A copy the user put outside the User folder: the index lists the preset folders only, and
-    // the current preset is still what is loaded.
-    if (hasOwnFolder && ! pathInUserFolder.has_value())
+    // A copy the user put outside the preset folders: the index lists those folders only.
+    if (! place.has_value())
     {
         dropPendingPreset();
         return;
     }
 
-    auto folder = hasOwnFolder ? getOrAddUserFolderNode (*pathInUserFolder) : getFolderForNewPreset();
+    auto folder = getOrAddFolderNode (*place);
 
     // The node names the file it is written to, so that a state restored later finds it.
     pendingPreset.setProperty (ids::path, written.getFullPathName(), nullptr);
@@ -342,7 +344,6 @@ void PresetManager::placePendingPreset (const juce::File& written)
     if (folder.isValid())
         appendSorted (folder, pendingPreset);
 
-    currentPreset = pendingPreset;
     dropPendingPreset();
 }
 
@@ -363,16 +364,25 @@ void PresetManager::deleteCurrentPreset()
     if (! userRoot.isValid() || ! currentPreset.isAChildOf (userRoot))
         return;
 
-    const auto file = getFileForPreset (currentPreset);
+    const auto deleted = currentPreset;
+    const auto file = getFileForPreset (deleted);
 
     if (file.existsAsFile())
         file.deleteFile();
 
-    auto parent = currentPreset.getParent();
+    // The values stay, but no file holds them any more.
+    if (auto state = getLiveStateTree(); state[ids::path].toString() == file.getFullPathName())
+        state.removeProperty (ids::path, nullptr);
+
+    auto parent = deleted.getParent();
 
     if (parent.isValid())
-        parent.removeChild (currentPreset, nullptr);
+        parent.removeChild (deleted, nullptr);
 
     loadIndex();
     selectInitialPreset();
+
+    // Without a default preset to load, the deleted preset must not stay current.
+    if (currentPreset == deleted)
+        followLiveState();
 }

@@ -11,18 +11,27 @@ namespace
     constexpr juce::int64 maxPresetFileSize = 1 << 20;
 }
 
-void PresetManager::selectPreset (const juce::ValueTree& preset)
+bool PresetManager::selectPreset (const juce::ValueTree& preset)
 {
+    // A folder node is never current: a file beside it that bears its name is not its preset.
+    if (! preset.hasType (ids::preset) || ! applyPresetFile (getFileForPreset (preset)))
+        return false;
+
     currentPreset = preset;
     dropPendingPreset();
-
-    const auto file = getFileForPreset (currentPreset);
-
-    if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
-        loadPresetFile (file);
+    return true;
 }
 
-void PresetManager::loadPresetFile (const juce::File& file)
+bool PresetManager::loadPresetFile (const juce::File& file)
+{
+    if (! applyPresetFile (file))
+        return false;
+
+    followLiveState();
+    return true;
+}
+
+bool PresetManager::applyPresetFile (const juce::File& file)
 {
     // A saved state is a few hundred bytes; a file far beyond that is no state of ours. Only a
     // regular file is opened: a named pipe would block the message thread. A file that changed
@@ -30,17 +39,48 @@ void PresetManager::loadPresetFile (const juce::File& file)
     const auto state = BoundedFileReader::read (file, maxPresetFileSize);
 
     if (! state.has_value())
-        return;
+        return false;
 
     auto* menuProcessor = dynamic_cast<morvessa::MenuAudioProcessor*> (processor);
 
-    if (menuProcessor == nullptr)
-        return;
+    // Checked before anything is applied: what holds no state must not become current either.
+    if (menuProcessor == nullptr || ! menuProcessor->isSavedState (state->getData(), state->getSize()))
+        return false;
 
     menuProcessor->setStateInformation (state->getData(), (int) state->getSize());
 
     // After the restore, which replaced the state tree: the mark belongs on the new tree.
     getLiveStateTree().setProperty (ids::path, file.getFullPathName(), nullptr);
+    return true;
+}
+
+void PresetManager::followLiveState()
+{
+    const auto path = getLiveStateTree()[ids::path].toString();
+    dropPendingPreset();
+
+    if (! juce::File::isAbsolutePath (path))
+    {
+        currentPreset = getPlaceholder();
+        return;
+    }
+
+    const juce::File file (path);
+
+    if (const auto node = findPresetForFile (file); node.isValid())
+    {
+        currentPreset = node;
+        return;
+    }
+
+    // Kept when it already stands for this file, so that nothing that holds it sees a change.
+    if (getCategoryOf (currentPreset) == noCategory && currentPreset.hasType (ids::preset)
+        && currentPreset[ids::path].toString() == file.getFullPathName())
+        return;
+
+    currentPreset = juce::ValueTree (ids::preset);
+    currentPreset.setProperty (ids::name, file.getFileName(), nullptr);
+    currentPreset.setProperty (ids::path, file.getFullPathName(), nullptr);
 }
 
 juce::ValueTree PresetManager::getLiveStateTree()
@@ -67,19 +107,33 @@ void PresetManager::selectInitialPreset()
         return;
     }
 
-    auto userRoot = getCategoryRoot (userCategory);
-
     // Nothing is loaded from here on, so no preset may be shown as if it were: the placeholder
     // stands for the live state, whatever the User folder holds, and is what a save replaces.
+    currentPreset = getPlaceholder();
+}
+
+juce::ValueTree PresetManager::getPlaceholder()
+{
     // It has no file. It is listed only in an empty User folder: beside real presets it would be
     // a menu item, a step of previous and next, and a node that "files.xml" does not have.
-    juce::ValueTree placeholder (ids::preset);
-    placeholder.setProperty (ids::name, ids::placeholderName, nullptr);
+    auto userRoot = getCategoryRoot (userCategory);
+
+    for (const auto& child : userRoot)
+        if (isPlaceholder (child))
+            return child;
+
+    auto placeholder = currentPreset;
+
+    if (! isPlaceholder (placeholder) || placeholder.getParent().isValid())
+    {
+        placeholder = juce::ValueTree (ids::preset);
+        placeholder.setProperty (ids::name, ids::placeholderName, nullptr);
+    }
 
     if (userRoot.isValid() && userRoot.getNumChildren() == 0)
         userRoot.appendChild (placeholder, nullptr);
 
-    currentPreset = placeholder;
+    return placeholder;
 }
 
 bool PresetManager::isPlaceholder (const juce::ValueTree& node)

@@ -23,6 +23,10 @@ public:
     virtual juce::File getCommonDataFolder();
     virtual juce::File getUserPresetFolder();
 
+    // Whether the bytes hold a saved state of this processor, one that setStateInformation would
+    // apply; nothing is applied. The preset store loads only such files.
+    virtual bool isSavedState (const void* data, size_t sizeInBytes) = 0;
+
     // Makes the instance's preset store over the product's folders (a store held before goes).
     // The product calls it from its constructor's body, once its parameter tree exists, so
     // that the folder operations reach its overrides.

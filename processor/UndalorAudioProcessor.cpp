@@ -170,6 +170,8 @@ namespace
         return XmlTextReader::parse (text, length, maximumOlderFormTextSize, XmlTextReader::Keep::documentElementOnly);
     }
 
+    const juce::Identifier stateType ("UndalorPreset");
+
     bool isOn (const std::atomic<float>* value) noexcept { return value->load() != 0.0f; }
     double read (const std::atomic<float>* value) noexcept { return (double) value->load(); }
 }
@@ -179,7 +181,7 @@ UndalorAudioProcessor::UndalorAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       morvessa::MenuAudioProcessor ("Undalor By Morvessa", "undalor", &parameters),
-      parameters (*this, nullptr, juce::Identifier ("UndalorPreset"), createParameterLayout()),
+      parameters (*this, nullptr, stateType, createParameterLayout()),
       syncedSpeed1 (*parameters.getParameter (ParameterIDs::rate1), *parameters.getRawParameterValue (ParameterIDs::rate1)),
       syncedSpeed2 (*parameters.getParameter (ParameterIDs::rate2), *parameters.getRawParameterValue (ParameterIDs::rate2))
 {
@@ -353,6 +355,22 @@ void UndalorAudioProcessor::setStateInformation (const void* data, int sizeInByt
     }
 
     stateWasRestored();
+}
+
+// Read as setStateInformation reads it. A stream must hold a tree of this processor's type: any
+// other tree (of another plug-in, or what random bytes happen to make) holds none of its values.
+bool UndalorAudioProcessor::isSavedState (const void* data, size_t sizeInBytes)
+{
+    const auto olderForm = readOlderForm (data, sizeInBytes);
+
+    if (olderForm.has_value() && olderForm->element != nullptr)
+        return true;
+
+    if (sizeInBytes == 0 || ! StateStreamValidator::isSafeToRead (data, sizeInBytes))
+        return false;
+
+    juce::MemoryInputStream stream (data, sizeInBytes, false);
+    return juce::ValueTree::readFromStream (stream).hasType (stateType);
 }
 
 // Each parameter looks its own attribute up, so an element of many attributes costs no more

@@ -40,6 +40,7 @@ public:
     juce::AudioProcessorValueTreeState& getValueTreeState() override;
     juce::File getCommonDataFolder() override;
     juce::File getUserPresetFolder() override;
+    bool isSavedState (const void* data, size_t sizeInBytes) override;
 
     // Running state of the oscillators, visible for tests.
     double phaseIncrement1 = 0.0;

@@ -10,6 +10,9 @@ packages=(
     libexpat1-dev
     libgtest-dev googletest libbenchmark-dev
     xvfb xauth openbox fonts-dseg
+    # The sans-serif face that preset names fall back to for characters the LCD face lacks; the
+    # reference picture of the open preset menu shows it.
+    fonts-dejavu-core
     # The sanitizer build: clang with libFuzzer (compiler-rt), llvm-symbolizer for readable reports.
     clang libclang-rt-14-dev llvm
 )

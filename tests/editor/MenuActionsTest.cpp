@@ -357,7 +357,8 @@ TEST_F (MenuActionsTest, ChoosersOpenWhereTheFileWouldGoWithItsName)
         { "save a typed name", MenuComponent::saveButton,
           [this] { store().selectPreset (userChild ("Pads").getChild (0)); menuBar->labelTextEdited (1, "Typed"); },
           pads, pads.getChildFile ("Typed.preset") },
-        { "save with no preset current", MenuComponent::saveButton, [this] { store().selectPreset ({}); },
+        { "save with no preset loaded", MenuComponent::saveButton,
+          [this] { processor->parameters.state.removeProperty ("path", nullptr); store().followLiveState(); },
           userFolder(), userFolder().getChildFile ("Unnamed.preset") },
         { "save a preset of a sub-folder that has gone", MenuComponent::saveButton,
           [this, pads] { store().selectPreset (userChild ("Pads").getChild (0)); pads.deleteRecursively(); },
@@ -455,10 +456,10 @@ TEST_F (MenuActionsTest, LoadingAChosenFileAppliesItAndTheTimerFindsItsNode)
     EXPECT_EQ (menuBar->presetLabel->text, "Zeta");
 }
 
-// The preset lands where the dialog showed it when the user confirmed. Inside the User folder it
-// becomes a user preset there, in folder nodes made for it when the user made the folder in the
-// dialog. Outside it the file is written where chosen, as any file dialog would, and is the
-// user's own copy: the index lists the preset folders only and the current preset stays.
+// The preset lands where the dialog showed it when the user confirmed. Inside a category folder
+// it joins the index there at once, in folder nodes made for it when the user made the folder in
+// the dialog. Outside them the file is written where chosen, as any file dialog would: the index
+// lists the preset folders only, and the file is current as itself, shown by its own name.
 TEST_F (MenuActionsTest, SavingWritesWhereTheChooserPointedUnderTheNameTypedThere)
 {
     writePreset (userFolder().getChildFile ("Pads/Deep.preset"));
@@ -468,24 +469,29 @@ TEST_F (MenuActionsTest, SavingWritesWhereTheChooserPointedUnderTheNameTypedTher
     {
         juce::File chosen;
         juce::File written;
-        juce::StringArray folderNodes; // below the User root; empty for the root itself
-        bool joinsTheIndex;
+        juce::StringArray folderNodes; // below the category root; empty for the root itself
+        int category;                  // where it joins the index; none: it does not
         const char* shown;
     };
+
+    constexpr int factory = PresetManager::factoryCategory, artists = PresetManager::artistsCategory,
+                  user = PresetManager::userCategory, none = PresetManager::noCategory;
 
     // Only the preset extension comes off; any other dot belongs to the name, and the file takes
     // ".preset" after it.
     const Case cases[] {
-        { userFolder().getChildFile ("Warm Pad.preset"), userFolder().getChildFile ("Warm Pad.preset"), {}, true, "Warm Pad" },
-        { userFolder().getChildFile ("Warm.Pad.final"), userFolder().getChildFile ("Warm.Pad.final.preset"), {}, true, "Warm.Pad.final" },
-        { userFolder().getChildFile ("Pads/Pad 2.1"), userFolder().getChildFile ("Pads/Pad 2.1.preset"), { "Pads" }, true, "Pad 2.1" },
+        { userFolder().getChildFile ("Warm Pad.preset"), userFolder().getChildFile ("Warm Pad.preset"), {}, user, "Warm Pad" },
+        { userFolder().getChildFile ("Warm.Pad.final"), userFolder().getChildFile ("Warm.Pad.final.preset"), {}, user, "Warm.Pad.final" },
+        { userFolder().getChildFile ("Pads/Pad 2.1"), userFolder().getChildFile ("Pads/Pad 2.1.preset"), { "Pads" }, user, "Pad 2.1" },
         { userFolder().getChildFile ("New/Deeper/Deep Pad.preset"), userFolder().getChildFile ("New/Deeper/Deep Pad.preset"),
-          { "New", "Deeper" }, true, "Deep Pad" },
-        { folder.getChildFile ("Elsewhere/Warm Pad.preset"), folder.getChildFile ("Elsewhere/Warm Pad.preset"), {}, false, "Mine" },
-        { factoryFolder().getChildFile ("Keys/K4"), factoryFolder().getChildFile ("Keys/K4.preset"), {}, false, "Mine" },
+          { "New", "Deeper" }, user, "Deep Pad" },
+        { folder.getChildFile ("Elsewhere/Warm Pad.preset"), folder.getChildFile ("Elsewhere/Warm Pad.preset"), {}, none, "Warm Pad" },
+        { factoryFolder().getChildFile ("Keys/K4"), factoryFolder().getChildFile ("Keys/K4.preset"), { "Keys" }, factory, "K4" },
+        { factoryFolder().getChildFile ("Shared.preset"), factoryFolder().getChildFile ("Shared.preset"), {}, factory, "Shared" },
+        { artistsFolder().getChildFile ("Guest/Take.preset"), artistsFolder().getChildFile ("Guest/Take.preset"), { "Guest" }, artists, "Take" },
         // A path that climbs lands where it leads, and makes no folder node of its dots.
         { juce::File (userFolder().getFullPathName() + "/Pads/../Sneaky.preset"), userFolder().getChildFile ("Sneaky.preset"),
-          {}, true, "Sneaky" },
+          {}, user, "Sneaky" },
     };
 
     for (const auto& c : cases)
@@ -505,11 +511,13 @@ TEST_F (MenuActionsTest, SavingWritesWhereTheChooserPointedUnderTheNameTypedTher
         EXPECT_EQ (userFolder().getChildFile ("Mine.preset").loadFileAsString(), mineBefore);
         EXPECT_EQ (menuBar->presetLabel->text, c.shown);
 
-        if (! c.joinsTheIndex)
+        EXPECT_EQ (store().getCurrentCategory(), c.category);
+        EXPECT_FALSE (store().pendingPreset.isValid());
+
+        if (c.category == none)
         {
             EXPECT_TRUE (store().presetIndex.isEquivalentTo (indexBefore));
-            EXPECT_EQ (store().currentPreset, userChild ("Mine.preset"));
-            EXPECT_FALSE (store().pendingPreset.isValid());
+            EXPECT_EQ (store().getFileToDelete(), juce::File()) << "a file outside the index is not offered for delete";
             continue;
         }
 
@@ -517,10 +525,16 @@ TEST_F (MenuActionsTest, SavingWritesWhereTheChooserPointedUnderTheNameTypedTher
         EXPECT_EQ (store().getFileForPreset (current), c.written) << "the node stands for the file written";
         EXPECT_EQ (store().findPresetByPath (store().presetIndex, c.written.getFullPathName()), current);
 
+        // Listed at once, as a new instance's scan of the folders lists it.
+        bool listed = false;
+        for (juce::PopupMenu::MenuItemIterator it (*menuBar->presetMenu, true); it.next();)
+            listed = listed || it.getItem().text.endsWith ("." + juce::String (c.shown));
+        EXPECT_TRUE (listed);
+
         juce::StringArray folderNodes;
-        for (auto parent = current.getParent(); parent != store().getCategoryRoot (2); parent = parent.getParent())
+        for (auto parent = current.getParent(); parent != store().getCategoryRoot (c.category); parent = parent.getParent())
         {
-            ASSERT_TRUE (parent.isValid()) << "the node is inside the User root";
+            ASSERT_TRUE (parent.isValid()) << "the node is inside its category root";
             EXPECT_TRUE (parent.hasType ("presets"));
             folderNodes.insert (0, parent.getProperty ("name").toString());
         }

@@ -70,15 +70,22 @@ TEST_F (PresetDisplayTest, LabelNumbersAndNamesTheCurrentPreset)
         const char* name;
     };
 
+    // A file outside the index, as a load from elsewhere makes it current.
+    juce::ValueTree outside ("preset");
+    outside.setProperty ("name", "Shared.preset", nullptr).setProperty ("path", folder.getChildFile ("Shared.preset").getFullPathName(), nullptr);
+    juce::ValueTree placeholder ("preset");
+    placeholder.setProperty ("name", "Unnamed.preset", nullptr);
+
     const Case cases[] {
         { store().findDefaultPreset(),                 "00.", "Undalor By Morvessa" },
         { factoryChild ("Alpha.preset"),               "01.", "Alpha" },
         { factoryChild ("Zeta.preset"),                "02.", "Zeta" },   // the folder "Keys" between is not counted
-        { factoryChild ("Keys").getChild (2),          "02.", "K3" },     // third in a Factory sub-folder
+        { factoryChild ("Keys").getChild (2),          "03.", "K3" },     // third in a Factory sub-folder, as the menu numbers it
         { userChild ("Other.preset"),                  "02.", "Other" },  // second in the User folder
         { artistsChild ("Warm Pulse.preset"),          "01.", "Warm Pulse" },
-        // Nothing of the index: no file's name is shown for it.
-        { userChild ("Mine.preset").createCopy(),      "01.", "Unnamed" },
+        { outside,                                     "01.", "Shared" },
+        // Nothing of the index and no file: no file's name is shown for it.
+        { placeholder,                                 "01.", "Unnamed" },
         { {},                                          "01.", "Unnamed" },
     };
 
@@ -224,6 +231,8 @@ TEST_F (PresetDisplayTest, ItemChosenAfterTheWindowClosedDoesNothing)
     pump (50); // the closed menu's windows are deleted by posted messages
 }
 
+// After a host restore the display follows the restored "path": the index's preset of that
+// file, else the file by its own name, else (no path) the placeholder; never what it showed before.
 TEST_F (PresetDisplayTest, TimerResynchronisesFromTheRestoredPath)
 {
     menuBar = makeMenuBar();
@@ -232,25 +241,32 @@ TEST_F (PresetDisplayTest, TimerResynchronisesFromTheRestoredPath)
     struct Case
     {
         juce::String path;
-        juce::ValueTree expectedCurrent;
-        const char* expectedName;
+        juce::ValueTree indexNode; // invalid: no preset of the index
+        juce::String expectedName;
     };
 
     const auto zetaPath = factoryFolder().getChildFile ("Zeta.preset").getFullPathName();
     const auto startingPoint = userChild ("Mine.preset");
 
     const Case cases[] {
-        { zetaPath,                         factoryChild ("Zeta.preset"), "Zeta" },
-        { {},                               startingPoint,                "Mine" },
-        { zetaPath.toUpperCase(),           startingPoint,                "Mine" },
-        { folder.getFullPathName() + "/x",  startingPoint,                "Mine" },
+        { zetaPath,                        factoryChild ("Zeta.preset"), "Zeta" },
+        { {},                              {},                           "Unnamed" },
+        { zetaPath.toUpperCase(),          {},                           "ZETA" },
+        { folder.getFullPathName() + "/x", {},                           "x" },
+        { "relative/Mine.preset",          {},                           "Unnamed" },
+        // The file the index lists, by a way round.
+        { userFolder().getFullPathName() + "/../User/./Other.preset", userChild ("Other.preset"), "Other" },
+        // A folder is no preset of the index: shown by its name, offered for nothing.
+        { userFolder().getFullPathName(),  {},                           "User" },
+        { folder.getFullPathName() + "/" + juce::String::repeatedString ("x", 5000), {}, juce::String::repeatedString ("x", 5000) },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.path);
+        SCOPED_TRACE (c.path.substring (0, 200));
         store().currentPreset = startingPoint;
         menuBar->updatePresetDisplay (true);
+        ASSERT_EQ (menuBar->presetLabel->text, "Mine");
 
         // A host restore: the saved state carries the path of the preset loaded at the time.
         auto state = processor->parameters.copyState();
@@ -263,8 +279,19 @@ TEST_F (PresetDisplayTest, TimerResynchronisesFromTheRestoredPath)
         pump (250);
 
         EXPECT_FALSE (store().stateRestored.load()) << "the flag is served in every case";
-        EXPECT_EQ (store().currentPreset, c.expectedCurrent);
         EXPECT_EQ (menuBar->presetLabel->text, c.expectedName);
+        EXPECT_EQ (menuBar->presetLabel->label.getText(), c.expectedName);
+
+        if (c.indexNode.isValid())
+        {
+            EXPECT_EQ (store().currentPreset, c.indexNode);
+        }
+        else
+        {
+            EXPECT_EQ (store().getCurrentCategory(), PresetManager::noCategory);
+            EXPECT_EQ (store().getFileToDelete(), juce::File()) << "nothing is offered for delete";
+            EXPECT_EQ (PresetManager::isPlaceholder (store().currentPreset), c.expectedName == "Unnamed");
+        }
     }
 }
 

@@ -466,4 +466,129 @@ INSTANTIATE_TEST_SUITE_P (Numbers, PresetNumberLegibility,
                                              NumberLegibilityCase { 0, true, "00." }, NumberLegibilityCase { 10, false, "11." },
                                              NumberLegibilityCase { 17, false, "18." }, NumberLegibilityCase { 46, false, "47." },
                                              NumberLegibilityCase { 88, true, "88." }));
+
+struct MenuNumberCase
+{
+    const char* item;
+    const char* name;
+};
+
+void PrintTo (const MenuNumberCase& c, std::ostream* os) { *os << c.item; }
+
+class MenuNumberLegibility : public ::testing::TestWithParam<MenuNumberCase> {};
+
+// One item of the preset menu as the menu draws it, at the label's half scale: the number reads
+// as its digits, a full stop of its own, and a gap before the name wider than any inside the
+// name, at every count a folder can hold ("01.CON" read "0 ICON", "100." touched the name).
+TEST_P (MenuNumberLegibility, DigitsThenAFullStopThenAGapBeforeTheName)
+{
+    const auto c = GetParam();
+    morvessa::LabelLookAndFeel lookAndFeel;
+
+    auto render = [&lookAndFeel] (const juce::String& text)
+    {
+        juce::Image image (juce::Image::RGB, 304, 25, true);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (0.5f));
+        lookAndFeel.drawPopupMenuItem (g, { 0, 0, 608, 50 }, false, true, false, false, false, text, {}, nullptr, nullptr);
+        return image;
+    };
+
+    const juce::String item (c.item);
+    const auto number = item.upToFirstOccurrenceOf (".", true, false);
+    const auto numberAlone = inkRuns (render (number));
+    ASSERT_GE (numberAlone.size(), 2u) << "digits and a stop";
+
+    const auto stop = numberAlone.back();
+    const auto& lastDigit = numberAlone[numberAlone.size() - 2];
+    EXPECT_LE (stop.right - stop.left, 2) << "the stop is a dot";
+    EXPECT_LE (stop.bottom - stop.top, 2) << "the stop is a dot";
+    EXPECT_NEAR (stop.bottom, lastDigit.bottom, 1) << "the stop sits on the digits' baseline";
+    EXPECT_GE (stop.left - lastDigit.right - 1, 1) << "dark columns between the last digit and the stop";
+
+    const auto withName = inkRuns (render (item));
+    const auto nameStart = std::find_if (withName.begin(), withName.end(),
+                                         [&stop] (const InkRun& run) { return run.left > stop.right; });
+    ASSERT_TRUE (nameStart != withName.end() && nameStart + 1 != withName.end());
+
+    // The gaps between the letters of the first word; a blank is wider, as it should be.
+    const auto firstWord = juce::String (c.name).upToFirstOccurrenceOf (" ", false, false);
+    const auto wordRuns = inkRuns (render ("00." + firstWord));
+    int widestGapInWord = 0;
+    for (size_t i = 3; i + 1 < wordRuns.size(); ++i)
+        widestGapInWord = std::max (widestGapInWord, wordRuns[i + 1].left - wordRuns[i].right - 1);
+
+    const int gapBeforeName = nameStart->left - stop.right - 1;
+    EXPECT_GE (gapBeforeName, 4);
+    EXPECT_GT (gapBeforeName, widestGapInWord + 1) << "the name starts clear of the number";
+
+    // Nothing of the name is cut off: it is drawn as it is drawn alone, only further right.
+    EXPECT_EQ (withName.end() - nameStart, (std::ptrdiff_t) inkRuns (render ("00." + juce::String (c.name))).size()
+                                             - (std::ptrdiff_t) inkRuns (render ("00.")).size());
+}
+
+INSTANTIATE_TEST_SUITE_P (Items, MenuNumberLegibility,
+                          ::testing::Values (MenuNumberCase { "01.CON", "CON" }, MenuNumberCase { "01.FAST PULSE", "FAST PULSE" },
+                                             MenuNumberCase { "11.ZETA5", "ZETA5" }, MenuNumberCase { "00.ICE", "ICE" },
+                                             MenuNumberCase { "100.LEAD", "LEAD" }, MenuNumberCase { "111.ONE", "ONE" },
+                                             MenuNumberCase { "10000.PAD", "PAD" }));
+
+// What the display and the menu show of a name: its pixels in the label, and in a menu item.
+juce::Image renderName (const juce::String& name, bool inMenu)
+{
+    juce::Image image (juce::Image::RGB, 304, 25, true);
+
+    if (inMenu)
+    {
+        morvessa::LabelLookAndFeel lookAndFeel;
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (0.5f));
+        lookAndFeel.drawPopupMenuItem (g, { 0, 0, 608, 50 }, false, true, false, false, false, "01." + name, {}, nullptr, nullptr);
+        return image;
+    }
+
+    juce::Component host;
+    morvessa::Label presetLabel;
+    host.setBounds (0, 0, 304, 20);
+    host.addAndMakeVisible (presetLabel);
+    presetLabel.setBounds (0, 0, 608, 40);
+    presetLabel.text = name;
+    presetLabel.label.setText (name, juce::dontSendNotification);
+    return host.createComponentSnapshot (host.getLocalBounds(), true, 1.0f);
+}
+
+juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
+
+class NamesOutsideTheFace : public ::testing::TestWithParam<bool> {};
+
+// Characters the LCD face lacks are drawn, never as the face's empty box: names that differ only
+// there look different, in the display and in the menu alike. U+FFFF is never a character, so
+// every face draws its box for it.
+TEST_P (NamesOutsideTheFace, StayLegibleAndDistinct)
+{
+    const bool inMenu = GetParam();
+    const auto box = juce::String::charToString ((juce::juce_wchar) 0xffff);
+    const auto pattern = utf8 ("TR%M%LO");
+
+    const juce::String others[] { utf8 ("\xc3\xa9"), utf8 ("\xe2\x98\x83"), utf8 ("\xc3\xbc"), utf8 ("\xe6\xbc\xa2"),
+                                  utf8 ("\xf0\x9f\x8e\xb9"), "E" };
+
+    std::vector<juce::Image> pictures;
+    for (const auto& c : others)
+        pictures.push_back (renderName (pattern.replace ("%", c), inMenu));
+
+    const auto boxed = renderName (pattern.replace ("%", box), inMenu);
+
+    for (size_t i = 0; i < pictures.size(); ++i)
+    {
+        SCOPED_TRACE (others[i]);
+        EXPECT_GE (visibleDifference (pictures[i], boxed), 3.5f) << "not drawn as the empty box";
+
+        for (size_t k = i + 1; k < pictures.size(); ++k)
+            EXPECT_GE (visibleDifference (pictures[i], pictures[k]), 3.5f) << "looks like the name with " << others[k];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Where, NamesOutsideTheFace, ::testing::Values (false, true),
+                          [] (const auto& testInfo) { return std::string (testInfo.param ? "menu" : "display"); });
 } // namespace

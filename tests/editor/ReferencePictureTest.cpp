@@ -98,13 +98,10 @@ protected:
     std::unique_ptr<UndalorAudioProcessorEditor> editor;
 };
 
-TEST_P (ReferencePictureTest, WindowLooksAsItsReferencePicture)
+// Compares the picture with its reference of that name, or writes the reference when remaking.
+void expectLooksAsItsReference (const juce::Image& picture, const juce::String& name)
 {
-    const auto picture = renderWindow();
-    ASSERT_TRUE (picture.isValid());
-    ASSERT_EQ (picture.getBounds(), juce::Rectangle<int> (0, 0, 1163, 245));
-
-    const auto referenceFile = referenceFolder().getChildFile (juce::String (GetParam().name) + ".png");
+    const auto referenceFile = referenceFolder().getChildFile (name + ".png");
 
     if (remakingReferences())
     {
@@ -135,13 +132,22 @@ TEST_P (ReferencePictureTest, WindowLooksAsItsReferencePicture)
     if (differingPixels > 0)
     {
         const auto seen = mismatchFolder();
-        writePng (picture, seen.getChildFile (juce::String (GetParam().name) + ".png"));
-        writePng (differences, seen.getChildFile (juce::String (GetParam().name) + "-differences.png"));
+        writePng (picture, seen.getChildFile (name + ".png"));
+        writePng (differences, seen.getChildFile (name + "-differences.png"));
     }
 
     EXPECT_EQ (differingPixels, 0) << "pixels off by more than " << channelTolerance
                                    << " (largest difference " << largest << "); this run's picture and a map of the"
                                    << " differences are in " << mismatchFolder().getFullPathName();
+}
+
+TEST_P (ReferencePictureTest, WindowLooksAsItsReferencePicture)
+{
+    const auto picture = renderWindow();
+    ASSERT_TRUE (picture.isValid());
+    ASSERT_EQ (picture.getBounds(), juce::Rectangle<int> (0, 0, 1163, 245));
+
+    expectLooksAsItsReference (picture, GetParam().name);
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -162,3 +168,51 @@ INSTANTIATE_TEST_SUITE_P (
         std::replace (name.begin(), name.end(), '-', '_');
         return name;
     });
+
+// The preset menu open on the User folder, as the preset-menu button opens it, with names whose
+// numbers were hard to read ("01.CON" read "0 ICON", "11.ZETA5" "1 1ZETA5") and a name with
+// characters the LCD face lacks.
+class MenuReferencePictureTest : public PresetFoldersFixture
+{
+protected:
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        pump (50); // the closed menu's windows are deleted by posted messages
+        menuBar.reset();
+    }
+
+    std::unique_ptr<morvessa::MenuComponent> menuBar;
+};
+
+TEST_F (MenuReferencePictureTest, OpenMenuLooksAsItsReferencePicture)
+{
+    for (auto* name : { "Mine.preset", "Other.preset" })
+        ASSERT_TRUE (userFolder().getChildFile (name).deleteFile());
+
+    for (auto* name : { "CON", "FAST PULSE", "Bass 1", "Chop", "Drift", "Echo", "Flutter", "Glide", "Hush",
+                        "Idle", "ZETA5", "Tr\xc3\xa9m\xe2\x98\x83lo" })
+        writePreset (userFolder().getChildFile (juce::String (juce::CharPointer_UTF8 (name)) + ".preset"));
+
+    menuBar = makeMenuBar();
+    menuBar->setBounds (0, 0, 1163, 49);
+
+    juce::PopupMenu user;
+    for (juce::PopupMenu::MenuItemIterator it (*menuBar->presetMenu); it.next();)
+        if (it.getItem().text == "User" && it.getItem().subMenu != nullptr)
+            user = *it.getItem().subMenu;
+
+    // Opened as the preset-menu button opens the whole menu, with the bar's look.
+    user.setLookAndFeel (&menuBar->labelLookAndFeel);
+    user.showMenuAsync (juce::PopupMenu::Options()
+                            .withTargetComponent (menuBar->presetLabel.get())
+                            .withMinimumWidth (menuBar->presetLabel->getWidth())
+                            .withStandardItemHeight (50));
+
+    auto* window = juce::Component::getCurrentlyModalComponent();
+    ASSERT_NE (window, nullptr) << "the menu is open";
+    const auto picture = window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f)
+                             .convertedToFormat (juce::Image::RGB);
+
+    expectLooksAsItsReference (picture, "open-preset-menu");
+}

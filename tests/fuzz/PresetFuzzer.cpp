@@ -1,6 +1,7 @@
 // Preset files as anyone may put them in a preset folder, selected from the preset menu: whatever
-// the bytes, the selection ends, applies the file and marks its path, leaves every parameter
-// finite, and what the processor then saves restores to the same values.
+// the bytes, the selection ends; a file that holds a saved state is applied, current and marked
+// as loaded, any other changes nothing; every parameter stays finite, and what the processor then
+// saves restores to the same values.
 #include "tests/fuzz/FuzzSession.h"
 #include "tests/fuzz/RestoreChecks.h"
 
@@ -53,20 +54,41 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto& t = FuzzSession::stateOf<PresetTarget>();
     auto& manager = *t.processor.presetManager;
 
-    // Every input starts from the same state, so that a finding replays from its input alone.
+    // Every input starts from the same state and selection, so that a finding replays from its
+    // input alone.
     t.processor.setStateInformation (t.initialState.getData(), (int) t.initialState.getSize());
+    manager.currentPreset = {};
     FuzzSession::writeFile (t.file, data, size);
     manager.stateRestored = false;
+    const auto valuesBefore = RestoreChecks::valuesOf (t.processor);
+    const auto pathBefore = t.processor.parameters.state.getProperty ("path").toString();
 
-    manager.selectPreset (t.node);
+    const bool selected = manager.selectPreset (t.node);
+    const bool holdsAState = size <= maximumPresetFileSize && t.processor.isSavedState (data, size);
 
-    if (size <= maximumPresetFileSize)
+    if (selected != holdsAState)
+        RestoreChecks::fail (holdsAState ? "a saved state was not loaded" : "what holds no saved state was loaded");
+
+    if (holdsAState)
     {
         if (! manager.stateRestored)
             RestoreChecks::fail ("the preset file was not applied");
 
         if (t.processor.parameters.state.getProperty ("path").toString() != t.file.getFullPathName())
             RestoreChecks::fail ("the state does not name the preset file it was loaded from");
+
+        if (manager.currentPreset != t.node)
+            RestoreChecks::fail ("the loaded preset is not the current one");
+    }
+    else
+    {
+        if (manager.stateRestored || manager.currentPreset.isValid())
+            RestoreChecks::fail ("a preset that cannot be loaded changed the state or the current preset");
+
+        if (t.processor.parameters.state.getProperty ("path").toString() != pathBefore)
+            RestoreChecks::fail ("a preset that cannot be loaded is named as loaded");
+
+        RestoreChecks::requireSameValues (valuesBefore, RestoreChecks::valuesOf (t.processor), "a preset that cannot be loaded");
     }
 
     RestoreChecks::requireFiniteParameters (t.processor);

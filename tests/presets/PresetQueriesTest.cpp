@@ -54,7 +54,8 @@ namespace
             { "a dot in a name is kept: the extension is appended", [&] { return addToUserRoot ("Lead 1.2"); }, userFolder.getChildFile ("Lead 1.2.preset") },
             { "a capital extension is kept", [&] { return addToUserRoot ("Loud.PRESET"); }, userFolder.getChildFile ("Loud.PRESET") },
             { "the placeholder", [&] { return addToUserRoot ("Unnamed.preset"); }, userFolder.getChildFile ("Unnamed.preset") },
-            { "a node outside the index: the folder's name is not found", [&] { return mine().createCopy(); }, userFolder.getSiblingFile ("User.preset") },
+            { "a node outside the index has no file", [&] { return mine().createCopy(); }, juce::File() },
+            { "a category root has no file", [&] { return root (2); }, juce::File() },
             { "separators in a name stay inside the folder", [&] { return addToUserRoot ("a/b"); }, userFolder.getChildFile ("ab.preset") },
             { "a climbing name stays inside the folder", [&] { return addToUserRoot ("../../x.preset"); }, userFolder.getChildFile ("....x.preset") },
         };

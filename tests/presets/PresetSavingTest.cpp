@@ -149,34 +149,53 @@ namespace
         }
     }
 
-    TEST_F (PresetSaving, SavingUnderTheCurrentPresetsOwnPathOverwritesItInAnyCategory)
+    // A typed name that is the current preset's own overwrites it in place only in the User
+    // folder: a Factory or Artists preset is never retargeted, the save makes a User preset.
+    TEST_F (PresetSaving, TheCurrentPresetsOwnNameOverwritesItOnlyInTheUserFolder)
     {
-        const juce::File files[] = { factoryFolder.getChildFile ("lead.preset"),
-                                     artistsFolder.getChildFile ("Guest/pulse.preset"),
-                                     userFolder.getChildFile ("pad.preset") };
-        const char* names[] = { "lead", "pulse", "pad" };
+        struct Case
+        {
+            juce::File file;
+            const char* typed;
+            juce::File written;
+        };
 
-        for (const auto& file : files)
-            ASSERT_TRUE (writePreset (file, { { ParameterIDs::rate1, 100.0 } }));
+        const Case cases[] = {
+            { factoryFolder.getChildFile ("lead.preset"), "lead", userFolder.getChildFile ("lead.preset") },
+            { artistsFolder.getChildFile ("Guest/Pulse.preset"), "Pulse", userFolder.getChildFile ("Pulse.preset") },
+            { userFolder.getChildFile ("Bank/pad.preset"), "pad", userFolder.getChildFile ("Bank/pad.preset") },
+        };
+
+        for (const auto& c : cases)
+            ASSERT_TRUE (writePreset (c.file, { { ParameterIDs::rate1, 100.0 } }));
 
         const auto manager = makeManager();
 
-        for (int i = 0; i < 3; ++i)
+        for (const auto& c : cases)
         {
-            SCOPED_TRACE (files[i].getFullPathName());
-            const auto node = PresetManager::findPresetByPath (manager->presetIndex, files[i].getFullPathName());
+            SCOPED_TRACE (c.file.getFullPathName());
+            const auto node = PresetManager::findPresetByPath (manager->presetIndex, c.file.getFullPathName());
             ASSERT_TRUE (node.isValid());
             manager->selectPreset (node);
-            setRate (130.0f + (float) i);
+            setRate (130.0f);
+            const auto before = contentOf (c.file);
             const auto indexBefore = indexText (*manager);
+            const bool inPlace = c.written == c.file;
 
-            manager->prepareNewPreset (names[i]);
+            manager->prepareNewPreset (c.typed);
+            EXPECT_EQ (manager->getFileToSave(), c.written);
             EXPECT_TRUE (manager->savePreset());
 
-            EXPECT_EQ (indexText (*manager), indexBefore);
-            EXPECT_EQ (manager->currentPreset, node);
-            EXPECT_TRUE (manager->pendingPreset.isValid());   // the equal path left it waiting
-            EXPECT_EQ (contentOf (files[i]), liveState());
+            EXPECT_EQ (contentOf (c.written), liveState());
+            EXPECT_EQ (manager->getFileForPreset (manager->currentPreset), c.written);
+            EXPECT_EQ (manager->currentPreset == node, inPlace);
+            EXPECT_EQ (indexText (*manager) == indexBefore, inPlace);
+
+            if (! inPlace)
+            {
+                EXPECT_EQ (contentOf (c.file), before) << "the shared file is untouched";
+                EXPECT_EQ (manager->currentPreset.getParent(), manager->getCategoryRoot (2));
+            }
         }
     }
 
@@ -606,13 +625,16 @@ namespace
                   EXPECT_EQ (childNames (m.getCategoryRoot (2)), juce::StringArray ({ "Unnamed.preset" }));
                   EXPECT_EQ (m.currentPreset, m.getCategoryRoot (2).getChild (0));
               } },
-            { "factory presets without a default keep the deleted node current", { "Alpha.preset" },
-              [] (PresetManager& m, const juce::ValueTree& deleted)
+            // The values stay, but no file holds them: the placeholder, not the deleted node.
+            { "factory presets without a default leave the placeholder", { "Alpha.preset" },
+              [this] (PresetManager& m, const juce::ValueTree& deleted)
               {
-                  EXPECT_EQ (m.currentPreset, deleted);
-                  EXPECT_FALSE (deleted.getParent().isValid());
-                  EXPECT_EQ (m.getCurrentCategory(), PresetManager::noCategory);
-                  EXPECT_EQ (m.getCategoryRoot (2).getNumChildren(), 0);
+                  EXPECT_NE (m.currentPreset, deleted);
+                  EXPECT_TRUE (PresetManager::isPlaceholder (m.currentPreset));
+                  EXPECT_EQ (m.getPresetName (m.currentPreset), "Unnamed");
+                  EXPECT_EQ (m.getFileToDelete(), juce::File());
+                  EXPECT_FLOAT_EQ (valueOf (ParameterIDs::rate1), 70.0f);
+                  EXPECT_EQ (loadedPath(), juce::String());
               } },
             { "the default preset is selected and loaded", { "Alpha.preset", defaultFileName },
               [this] (PresetManager& m, const juce::ValueTree&)

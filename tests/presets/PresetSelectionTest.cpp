@@ -26,31 +26,55 @@ namespace
         juce::MemoryBlock defaultState;
     };
 
-    TEST_F (PresetSelection, SelectingANodeWithoutAFileChangesOnlyTheSelection)
+    // Nothing that holds no saved state is shown as loaded: the values, their "path" and the
+    // current preset all stay, and so does a name typed but not yet saved.
+    TEST_F (PresetSelection, APresetThatCannotBeLoadedChangesNothing)
     {
+        const auto randomBytes = []
+        {
+            juce::MemoryBlock bytes (300);
+            juce::Random random (21);
+            for (size_t i = 0; i < bytes.getSize(); ++i)
+                bytes[i] = (char) random.nextInt (256);
+            return bytes;
+        }();
+
+        // A tree of another type with a child that names a parameter: not this processor's state.
+        juce::ValueTree otherTree ("OtherPlugin");
+        juce::ValueTree param ("PARAM");
+        param.setProperty ("id", "rate1", nullptr).setProperty ("value", 90.0, nullptr);
+        otherTree.appendChild (param, nullptr);
+        juce::MemoryOutputStream otherState;
+        otherTree.writeToStream (otherState);
+
         ASSERT_TRUE (writePreset (userFolder.getChildFile ("Gone.preset")));
         ASSERT_TRUE (writePreset (userFolder.getChildFile ("Folder/Inside.preset")));
+        ASSERT_TRUE (userFolder.getChildFile ("Broken Empty.preset").create().wasOk());
+        ASSERT_TRUE (userFolder.getChildFile ("Broken Noise.preset").replaceWithData (randomBytes.getData(), randomBytes.getSize()));
+        ASSERT_TRUE (userFolder.getChildFile ("Other Plugin.preset").replaceWithData (otherState.getData(), otherState.getDataSize()));
+        ASSERT_TRUE (writePreset (userFolder.getChildFile ("Mine.preset"), { { ParameterIDs::rate1, 100.0 } }));
         const auto manager = makeManager();
         const auto userRoot = manager->getCategoryRoot (2);
         ASSERT_TRUE (userFolder.getChildFile ("Gone.preset").deleteFile());
 
-        const std::pair<const char*, juce::ValueTree> cases[] = {
-            { "a preset whose file is gone", userRoot.getChildWithProperty ("name", "Gone.preset") },
-            { "a folder node", userRoot.getChildWithProperty ("name", "Folder") },
-        };
+        const auto mine = userRoot.getChildWithProperty ("name", "Mine.preset");
+        ASSERT_TRUE (manager->selectPreset (mine));
+        processor.presetManager->stateRestored = false;
 
-        for (const auto& [description, node] : cases)
+        for (const auto* name : { "Gone.preset", "Folder", "Broken Empty.preset", "Broken Noise.preset", "Other Plugin.preset" })
         {
-            SCOPED_TRACE (description);
+            SCOPED_TRACE (name);
+            const auto node = userRoot.getChildWithProperty ("name", juce::String (name));
             ASSERT_TRUE (node.isValid());
             manager->pendingPreset = presetNode ("Pending");
 
-            manager->selectPreset (node);
+            EXPECT_FALSE (manager->selectPreset (node));
+            EXPECT_FALSE (manager->loadPresetFile (manager->getFileForPreset (node)));
 
-            EXPECT_EQ (manager->currentPreset, node);
-            EXPECT_FALSE (manager->pendingPreset.isValid());
-            EXPECT_FLOAT_EQ (valueOf (ParameterIDs::rate1), 120.0f);
-            EXPECT_EQ (loadedPath(), juce::String());
+            EXPECT_EQ (manager->currentPreset, mine);
+            EXPECT_EQ (manager->pendingPreset["name"], "Pending");
+            EXPECT_FLOAT_EQ (valueOf (ParameterIDs::rate1), 100.0f);
+            EXPECT_EQ (loadedPath(), userFolder.getChildFile ("Mine.preset").getFullPathName());
             EXPECT_FALSE (processor.presetManager->stateRestored);
         }
     }
@@ -77,10 +101,12 @@ namespace
         EXPECT_FLOAT_EQ (valueOf (ParameterIDs::rate1), 100.0f);
     }
 
-    TEST_F (PresetSelection, LoadPresetFileAppliesAnyFileAndReplacesTheSavedPath)
+    // A file outside the index becomes current as itself: shown by its own name, in no category,
+    // so neither deleted nor overwritten in its place. A file of the index makes its node current.
+    TEST_F (PresetSelection, LoadPresetFileAppliesAnyFileAndMakesItCurrent)
     {
+        ASSERT_TRUE (writePreset (userFolder.getChildFile ("Mine.preset"), { { ParameterIDs::depth1, 0.25 } }));
         const auto manager = makeManager();
-        const auto current = manager->currentPreset;
 
         // A state saved after another preset was loaded carries that preset's path.
         processor.parameters.getParameter (ParameterIDs::depth1)->setValueNotifyingHost (0.75f);
@@ -91,27 +117,21 @@ namespace
         outside.getParentDirectory().createDirectory();
         ASSERT_TRUE (outside.replaceWithData (saved.getData(), saved.getSize()));
         restoreDefaults();
+        manager->pendingPreset = presetNode ("Pending");
 
-        manager->loadPresetFile (outside);
+        EXPECT_TRUE (manager->loadPresetFile (outside));
 
         EXPECT_FLOAT_EQ (valueOf (ParameterIDs::depth1), 0.75f);
         EXPECT_EQ (loadedPath(), outside.getFullPathName());
-        EXPECT_EQ (manager->currentPreset, current);
         EXPECT_TRUE (processor.presetManager->stateRestored);
-    }
+        EXPECT_EQ (manager->getCurrentCategory(), PresetManager::noCategory);
+        EXPECT_EQ (manager->getPresetName (manager->currentPreset), "Shared");
+        EXPECT_EQ (manager->getFileForPreset (manager->currentPreset), juce::File());
+        EXPECT_FALSE (manager->pendingPreset.isValid());
 
-    TEST_F (PresetSelection, AZeroByteFileCountsAsReadWhole)
-    {
-        const auto manager = makeManager();
-        const auto empty = userFolder.getChildFile ("Empty.preset");
-        ASSERT_TRUE (empty.create().wasOk());
-        ASSERT_EQ (empty.getSize(), 0);
-
-        manager->loadPresetFile (empty);
-
-        EXPECT_TRUE (processor.presetManager->stateRestored);
-        EXPECT_EQ (loadedPath(), empty.getFullPathName());
-        EXPECT_FLOAT_EQ (valueOf (ParameterIDs::rate1), 120.0f);   // no tree in it: the state stays
+        EXPECT_TRUE (manager->loadPresetFile (userFolder.getChildFile ("Mine.preset")));
+        EXPECT_EQ (manager->currentPreset, manager->getCategoryRoot (2).getChild (0));
+        EXPECT_FLOAT_EQ (valueOf (ParameterIDs::depth1), 0.25f);
     }
 
     TEST_F (PresetSelection, LoadPresetFileIgnoresWhatIsNoFile)
@@ -176,7 +196,7 @@ namespace
                 FAIL() << "loading blocked";
             }
 
-            EXPECT_EQ (manager->currentPreset, node);
+            EXPECT_EQ (manager->currentPreset == node, c.loads);
             EXPECT_EQ (processor.presetManager->stateRestored.load(), c.loads);
             EXPECT_FLOAT_EQ (valueOf (ParameterIDs::rate1), c.loads ? 100.0f : 120.0f);
             EXPECT_EQ (loadedPath(), c.loads ? file.getFullPathName() : juce::String());
