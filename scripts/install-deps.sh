@@ -10,6 +10,8 @@ packages=(
     libexpat1-dev
     libgtest-dev googletest libbenchmark-dev
     xvfb xauth openbox fonts-dseg
+    # Window tests click and type through the X server (XTest).
+    libxtst-dev
     # The sanitizer build: clang with libFuzzer (compiler-rt), llvm-symbolizer for readable reports.
     clang libclang-rt-14-dev llvm
 )
