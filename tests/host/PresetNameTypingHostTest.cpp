@@ -13,65 +13,91 @@
 #include <ostream>
 
 // A user names the preset in the plug-in's window: a double-click on the name, typed keys, then
-// Return or Escape, all made by the X server, with and without a window manager moving the focus.
+// Return, Escape or a click elsewhere, all made by the X server, with and without a window
+// manager moving the focus.
 namespace
 {
+    enum class Ending { returnKey, escapeKey, clickElsewhere };
+
     struct TypingCase
     {
         bool withWindowManager;
-        const char* endingKey;
+        Ending ending;
         bool keepsTypedName;
     };
 
     std::ostream& operator<< (std::ostream& os, const TypingCase& c)
     {
-        return os << (c.withWindowManager ? "with" : "without") << " a window manager, " << c.endingKey;
+        const char* const endings[] = { "Return", "Escape", "a click elsewhere" };
+        return os << (c.withWindowManager ? "with" : "without") << " a window manager, " << endings[(int) c.ending];
     }
 
     // Places in the plug-in's window, from its top left corner.
     const juce::Point<int> nameFieldCentre { 578, 25 };
     const juce::Rectangle<int> presetLabelArea { 428, 16, 304, 19 };
     const juce::Point<int> saveButtonCentre { 799, 24 };
+    const juce::Point<int> panelBackground { 300, 232 };
 
     void settle (int milliseconds)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
 
-    bool showsRedLetters (const juce::Image& picture)
+    // Runs the message loop until the condition holds, for at most the given time.
+    template <typename Condition>
+    bool settleUntil (Condition&& condition, int timeoutMilliseconds)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > deadline)
+                return false;
+
+            settle (20);
+        }
+
+        return true;
+    }
+
+    template <typename Predicate>
+    bool anyPixel (const juce::Image& picture, Predicate&& matches)
     {
         for (int y = 0; y < picture.getHeight(); ++y)
             for (int x = 0; x < picture.getWidth(); ++x)
-                if (const auto c = picture.getPixelAt (x, y); c.getRed() > 0xc0 && c.getGreen() < 0x40)
+                if (matches (picture.getPixelAt (x, y)))
                     return true;
 
         return false;
+    }
+
+    bool showsRedLetters (const juce::Image& picture)
+    {
+        return anyPixel (picture, [] (juce::Colour c) { return c.getRed() > 0xc0 && c.getGreen() < 0x40; });
     }
 
     // An open edit field shows its text in light letters; the closed label has only red ones.
     bool showsAnOpenField (const juce::Image& picture)
     {
-        for (int y = 0; y < picture.getHeight(); ++y)
-            for (int x = 0; x < picture.getWidth(); ++x)
-                if (const auto c = picture.getPixelAt (x, y); c.getRed() > 0xc0 && c.getGreen() > 0xc0 && c.getBlue() > 0xc0)
-                    return true;
-
-        return false;
+        return anyPixel (picture, [] (juce::Colour c) { return c.getRed() > 0xc0 && c.getGreen() > 0xc0 && c.getBlue() > 0xc0; });
     }
 
     bool samePictures (const juce::Image& a, const juce::Image& b)
     {
+        if (a.getBounds() != b.getBounds())
+            return false;
+
         for (int y = 0; y < a.getHeight(); ++y)
             for (int x = 0; x < a.getWidth(); ++x)
                 if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
                     return false;
 
-        return a.getBounds() == b.getBounds();
+        return true;
     }
 
     class PresetNameTyping : public testing::TestWithParam<TypingCase> {};
 
-    TEST_P (PresetNameTyping, TheNameTypedIntoTheLabelIsKeptByReturnAndDroppedByEscape)
+    TEST_P (PresetNameTyping, TheTypedNameIsKeptByReturnOrAClickElsewhereAndDroppedByEscape)
     {
         const auto& typing = GetParam();
 
@@ -96,11 +122,14 @@ namespace
 
         HostWindow hostWindow (host.getPlugin());
         ASSERT_NE (hostWindow.editor, nullptr);
+
+        // The window manager may still be placing the window.
+        ASSERT_TRUE (settleUntil ([&] { return showsRedLetters (input.grab (presetLabelArea + hostWindow.editor->getScreenPosition())); }, 5000))
+            << "the preset label is not where the test looks";
+        settle (200);
         const auto origin = hostWindow.editor->getScreenPosition();
         const auto labelArea = presetLabelArea + origin;
-
         const auto before = input.grab (labelArea);
-        ASSERT_TRUE (showsRedLetters (before)) << "the preset label is not where the test looks";
         ASSERT_FALSE (showsAnOpenField (before));
 
         // A user's double-click: the window manager and the plug-in have dealt with the first
@@ -108,14 +137,19 @@ namespace
         input.click (origin + nameFieldCentre);
         settle (120);
         input.click (origin + nameFieldCentre);
-        settle (300);
+        ASSERT_TRUE (settleUntil ([&] { return showsAnOpenField (input.grab (labelArea)); }, 3000)) << "no edit field opened";
+        settle (100);
         input.type ("QuartzW7");
         settle (200);
-        input.pressKey (typing.endingKey);
-        settle (300);
 
+        if (typing.ending == Ending::clickElsewhere)
+            input.click (origin + panelBackground);
+        else
+            input.pressKey (typing.ending == Ending::returnKey ? "Return" : "Escape");
+
+        EXPECT_TRUE (settleUntil ([&] { return ! showsAnOpenField (input.grab (labelArea)); }, 2000)) << "the edit field is still open";
+        settle (100);
         const auto after = input.grab (labelArea);
-        EXPECT_FALSE (showsAnOpenField (after)) << "the edit field is still open";
         EXPECT_NE (samePictures (before, after), typing.keepsTypedName);
 
         input.click (origin + saveButtonCentre);
@@ -124,8 +158,10 @@ namespace
     }
 
     INSTANTIATE_TEST_SUITE_P (PresetHost, PresetNameTyping,
-                              testing::Values (TypingCase { true, "Return", true },
-                                               TypingCase { true, "Escape", false },
-                                               TypingCase { false, "Return", true },
-                                               TypingCase { false, "Escape", false }));
+                              testing::Values (TypingCase { true, Ending::returnKey, true },
+                                               TypingCase { true, Ending::escapeKey, false },
+                                               TypingCase { true, Ending::clickElsewhere, true },
+                                               TypingCase { false, Ending::returnKey, true },
+                                               TypingCase { false, Ending::escapeKey, false },
+                                               TypingCase { false, Ending::clickElsewhere, true }));
 }
