@@ -1,4 +1,5 @@
 #include "tests/support/HostWindow.h"
+#include "tests/support/PictureTestSupport.h"
 #include "tests/support/PresetFileWriter.h"
 #include "tests/support/RecordingFileDialog.h"
 #include "tests/support/ScopedLocalProxy.h"
@@ -82,19 +83,6 @@ namespace
         return anyPixel (picture, [] (juce::Colour c) { return c.getRed() > 0xc0 && c.getGreen() > 0xc0 && c.getBlue() > 0xc0; });
     }
 
-    bool samePictures (const juce::Image& a, const juce::Image& b)
-    {
-        if (a.getBounds() != b.getBounds())
-            return false;
-
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-
-        return true;
-    }
-
     class PresetNameTyping : public testing::TestWithParam<TypingCase> {};
 
     TEST_P (PresetNameTyping, TheTypedNameIsKeptByReturnOrAClickElsewhereAndDroppedByEscape)
@@ -150,7 +138,7 @@ namespace
         EXPECT_TRUE (settleUntil ([&] { return ! showsAnOpenField (input.grab (labelArea)); }, 2000)) << "the edit field is still open";
         settle (100);
         const auto after = input.grab (labelArea);
-        EXPECT_NE (samePictures (before, after), typing.keepsTypedName);
+        EXPECT_NE (PictureTestSupport::samePicture (before, after), typing.keepsTypedName);
 
         input.click (origin + saveButtonCentre);
         const auto offered = RecordingFileDialog::offeredName (dialog.waitForArguments (5000));
