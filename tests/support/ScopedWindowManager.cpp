@@ -4,7 +4,12 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <csignal>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -35,12 +40,35 @@ namespace
 
 ScopedWindowManager::ScopedWindowManager()
 {
-    // The environment's HOME is the tests' temporary one, so openbox keeps its files there.
+    const auto folder = home.getFolder().getFullPathName().toStdString();
+    const std::pair<const char*, std::string> ownFolders[] = {
+        { "HOME", folder },
+        { "XDG_CONFIG_HOME", folder + "/.config" }, { "XDG_CACHE_HOME", folder + "/.cache" },
+        { "XDG_DATA_HOME", folder + "/.local/share" }, { "XDG_STATE_HOME", folder + "/.local/state" }
+    };
+
+    std::vector<std::string> variables;
+
+    for (auto** v = environ; *v != nullptr; ++v)
+        if (std::none_of (std::begin (ownFolders), std::end (ownFolders),
+                          [v] (const auto& f) { return juce::String (*v).startsWith (juce::String (f.first) + "="); }))
+            variables.emplace_back (*v);
+
+    for (const auto& [name, value] : ownFolders)
+        variables.push_back (std::string (name) + "=" + value);
+
+    std::vector<char*> environment;
+
+    for (auto& v : variables)
+        environment.push_back (v.data());
+
+    environment.push_back (nullptr);
+
     char program[] = "openbox";
     char noSessionManager[] = "--sm-disable";
     char* arguments[] = { program, noSessionManager, nullptr };
 
-    if (posix_spawnp (&pid, program, nullptr, nullptr, arguments, environ) != 0)
+    if (posix_spawnp (&pid, program, nullptr, nullptr, arguments, environment.data()) != 0)
     {
         pid = -1;
         return;
