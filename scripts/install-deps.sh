@@ -13,6 +13,8 @@ packages=(
     # The sans-serif face that preset names fall back to for characters the LCD face lacks; the
     # reference picture of the open preset menu shows it.
     fonts-dejavu-core
+    # Window tests click and type through the X server (XTest).
+    libxtst-dev
     # The sanitizer build: clang with libFuzzer (compiler-rt), llvm-symbolizer for readable reports.
     clang libclang-rt-14-dev llvm
 )

@@ -3,6 +3,7 @@
 #include "presets/UpdateCheck.h"
 #include "processor/ParameterIDs.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/PictureTestSupport.h"
 
 #include "BinaryData.h"
 
@@ -46,18 +47,7 @@ namespace
     #define EMBEDDED(name) decoded (BinaryData::name##_png, BinaryData::name##_pngSize)
 
     // Same size and same pixels: the button may hold the cache's copy or its own.
-    bool samePicture (const juce::Image& a, const juce::Image& b)
-    {
-        if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
-            return false;
-
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-
-        return true;
-    }
+    using PictureTestSupport::samePicture;
 }
 
 TEST_F (MenuBarTest, EachButtonShowsItsGlyphAndItsSecondImageWhereItShould)

@@ -1,0 +1,155 @@
+#include "tests/support/HostWindow.h"
+#include "tests/support/PictureTestSupport.h"
+#include "tests/support/PresetFileWriter.h"
+#include "tests/support/RecordingFileDialog.h"
+#include "tests/support/ScopedLocalProxy.h"
+#include "tests/support/ScopedPresetFolders.h"
+#include "tests/support/ScopedWindowManager.h"
+#include "tests/support/Vst3TestHost.h"
+#include "tests/support/XTestInput.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+
+// A user names the preset in the plug-in's window: a double-click on the name, typed keys, then
+// Return, Escape or a click elsewhere, all made by the X server, with and without a window
+// manager moving the focus.
+namespace
+{
+    enum class Ending { returnKey, escapeKey, clickElsewhere };
+
+    struct TypingCase
+    {
+        bool withWindowManager;
+        Ending ending;
+        bool keepsTypedName;
+    };
+
+    std::ostream& operator<< (std::ostream& os, const TypingCase& c)
+    {
+        const char* const endings[] = { "Return", "Escape", "a click elsewhere" };
+        return os << (c.withWindowManager ? "with" : "without") << " a window manager, " << endings[(int) c.ending];
+    }
+
+    // Places in the plug-in's window, from its top left corner.
+    const juce::Point<int> nameFieldCentre { 578, 25 };
+    const juce::Rectangle<int> presetLabelArea { 428, 16, 304, 19 };
+    const juce::Point<int> saveButtonCentre { 799, 24 };
+    const juce::Point<int> panelBackground { 300, 232 };
+
+    void settle (int milliseconds)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    // Runs the message loop until the condition holds, for at most the given time.
+    template <typename Condition>
+    bool settleUntil (Condition&& condition, int timeoutMilliseconds)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > deadline)
+                return false;
+
+            settle (20);
+        }
+
+        return true;
+    }
+
+    template <typename Predicate>
+    bool anyPixel (const juce::Image& picture, Predicate&& matches)
+    {
+        for (int y = 0; y < picture.getHeight(); ++y)
+            for (int x = 0; x < picture.getWidth(); ++x)
+                if (matches (picture.getPixelAt (x, y)))
+                    return true;
+
+        return false;
+    }
+
+    bool showsRedLetters (const juce::Image& picture)
+    {
+        return anyPixel (picture, [] (juce::Colour c) { return c.getRed() > 0xc0 && c.getGreen() < 0x40; });
+    }
+
+    // An open edit field shows its text in light letters; the closed label has only red ones.
+    bool showsAnOpenField (const juce::Image& picture)
+    {
+        return anyPixel (picture, [] (juce::Colour c) { return c.getRed() > 0xc0 && c.getGreen() > 0xc0 && c.getBlue() > 0xc0; });
+    }
+
+    class PresetNameTyping : public testing::TestWithParam<TypingCase> {};
+
+    TEST_P (PresetNameTyping, TheTypedNameIsKeptByReturnOrAClickElsewhereAndDroppedByEscape)
+    {
+        const auto& typing = GetParam();
+
+        const ScopedPresetFolders folders;
+        ASSERT_TRUE (PresetFileWriter::write (folders.getFactoryFolder().getChildFile ("Undalor By Morvessa.preset"), { { "rate1", 100.0 } }));
+        RecordingFileDialog dialog;
+
+        std::optional<ScopedWindowManager> windowManager;
+
+        if (typing.withWindowManager)
+        {
+            windowManager.emplace();
+            ASSERT_TRUE (windowManager->isRunning()) << "openbox did not take the screen";
+        }
+
+        ScopedLocalProxy proxy;
+        Vst3TestHost host;
+        ASSERT_TRUE (host.isLoaded()) << host.getLoadError();
+
+        XTestInput input;
+        ASSERT_TRUE (input.isAvailable()) << "the X server offers no XTEST";
+
+        HostWindow hostWindow (host.getPlugin());
+        ASSERT_NE (hostWindow.editor, nullptr);
+
+        // The window manager may still be placing the window.
+        ASSERT_TRUE (settleUntil ([&] { return showsRedLetters (input.grab (presetLabelArea + hostWindow.editor->getScreenPosition())); }, 5000))
+            << "the preset label is not where the test looks";
+        settle (200);
+        const auto origin = hostWindow.editor->getScreenPosition();
+        const auto labelArea = presetLabelArea + origin;
+        const auto before = input.grab (labelArea);
+        ASSERT_FALSE (showsAnOpenField (before));
+
+        // A user's double-click: the window manager and the plug-in have dealt with the first
+        // click before the second arrives. The W is not in the names' character set.
+        input.click (origin + nameFieldCentre);
+        settle (120);
+        input.click (origin + nameFieldCentre);
+        ASSERT_TRUE (settleUntil ([&] { return showsAnOpenField (input.grab (labelArea)); }, 3000)) << "no edit field opened";
+        settle (100);
+        input.type ("QuartzW7");
+        settle (200);
+
+        if (typing.ending == Ending::clickElsewhere)
+            input.click (origin + panelBackground);
+        else
+            input.pressKey (typing.ending == Ending::returnKey ? "Return" : "Escape");
+
+        EXPECT_TRUE (settleUntil ([&] { return ! showsAnOpenField (input.grab (labelArea)); }, 2000)) << "the edit field is still open";
+        settle (100);
+        const auto after = input.grab (labelArea);
+        EXPECT_NE (PictureTestSupport::samePicture (before, after), typing.keepsTypedName);
+
+        input.click (origin + saveButtonCentre);
+        const auto offered = RecordingFileDialog::offeredName (dialog.waitForArguments (5000));
+        EXPECT_EQ (offered, typing.keepsTypedName ? "Quartz7.preset" : "Undalor By Morvessa.preset");
+    }
+
+    INSTANTIATE_TEST_SUITE_P (PresetHost, PresetNameTyping,
+                              testing::Values (TypingCase { true, Ending::returnKey, true },
+                                               TypingCase { true, Ending::escapeKey, false },
+                                               TypingCase { true, Ending::clickElsewhere, true },
+                                               TypingCase { false, Ending::returnKey, true },
+                                               TypingCase { false, Ending::escapeKey, false },
+                                               TypingCase { false, Ending::clickElsewhere, true }));
+}
