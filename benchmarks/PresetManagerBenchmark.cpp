@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -101,9 +103,11 @@ namespace
         return -1;
     }
 
-    // From here on the peak resident set is the resident set of now.
+    // From here on the peak resident set is the resident set of now, which holds no memory the
+    // allocator keeps free.
     bool resetPeakMemory()
     {
+        ::malloc_trim (0);
         std::ofstream clear ("/proc/self/clear_refs");
         clear << "5";
         clear.flush();

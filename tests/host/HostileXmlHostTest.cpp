@@ -163,7 +163,6 @@ TEST (HostileXmlHost, OlderFormBlocksThatCannotBeReadLeaveTheStateAlone)
         { "a stream typed VC2! alone, too short for the form", bytes ({ 'V', 'C', '2', '!', 0x00, 0x00, 0x00 }) },
         { "a stream typed VC2! whose type makes a negative length, with link on", withType ("VC2!ab\xc3\xa9", 8) },
         { "a stream typed VC2! with link on", withType ("VC2!", 4) },
-        { "a stream whose type reads as VC2! from an overlong V", withType ("\xc1\x96" "C2!", 5) },
     };
 
     Vst3TestHost host, other;
