@@ -18,7 +18,8 @@
 // - any document type declaration (no text of ours has one), and with it every entity except
 //   the five predefined ones; character references are read;
 // - nesting deeper than maximumDepth, an element with more than maximumAttributes attributes,
-//   more than maximumNames distinct names, or a piece of markup longer than maximumTokenSize.
+//   more than maximumNames distinct names, or markup (a tag, a comment...) of which expat holds
+//   more than maximumTokenSize bytes unfinished.
 // Character references to characters that XML 1.0 forbids (the control characters other than
 // tab, line feed and carriage return, which juce::XmlElement writes as such references) make a
 // text that does not parse.
@@ -33,10 +34,11 @@ public:
     static constexpr int maximumAttributes = 1024;
 
     // Element and attribute names, each counted once: our texts use a handful. expat keeps
-    // every distinct name it meets in a table that grows slower than the text.
+    // every distinct name it meets, in a table whose cost grows faster than the text.
     static constexpr int maximumNames = 4096;
 
-    // expat gathers a whole tag, every attribute of it, before anything above can refuse it; a
+    // expat gathers a whole tag, every attribute of it, before anything above can refuse it, so
+    // it is fed the text this much at a time and what it holds back is checked in between. A
     // tag of ours holds at most a file name and a path.
     static constexpr size_t maximumTokenSize = 64 * 1024;
 
