@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace
 {
@@ -28,12 +29,12 @@ namespace
             if (refused)
                 return;
 
-            if (depth >= XmlTextReader::maximumDepth || ! isKnownOrNew (name))
+            if (depth >= XmlTextReader::maximumDepth || ! isKnownOrNew (0, name))
                 return refuse();
 
             int count = 0;
             for (auto** a = attributes; *a != nullptr; a += 2)
-                if (++count > XmlTextReader::maximumAttributes || ! isKnownOrNew (a[0]))
+                if (++count > XmlTextReader::maximumAttributes || ! isKnownOrNew ((size_t) count, a[0]))
                     return refuse();
 
             if (depth == 0)
@@ -63,17 +64,25 @@ namespace
         std::unique_ptr<juce::XmlElement> document; // set when the document element has closed
 
     private:
-        // Whether the name was met before, or may join the ones that were.
-        bool isKnownOrNew (const XML_Char* name)
+        // Whether the name was met before, or may join the ones that were. The name at the same
+        // place in the tag before (0 for the element's, then each attribute's) is most often
+        // this one again, and is compared first.
+        bool isKnownOrNew (size_t place, const XML_Char* name)
         {
             const std::string_view view (name);
-            if (names.count (view) != 0)
+            auto& previous = previousNames[place];
+            if (previous == view)
                 return true;
 
-            if (names.size() >= (size_t) XmlTextReader::maximumNames)
-                return false;
+            if (names.count (view) == 0)
+            {
+                if (names.size() >= (size_t) XmlTextReader::maximumNames)
+                    return false;
 
-            names.insert (storage.emplace_back (view));
+                names.insert (storage.emplace_back (view));
+            }
+
+            previous.assign (view);
             return true;
         }
 
@@ -82,6 +91,7 @@ namespace
         std::unique_ptr<juce::XmlElement> element;
         std::deque<std::string> storage; // the names' bytes, which a deque never moves
         std::unordered_set<std::string_view> names;
+        std::vector<std::string> previousNames = std::vector<std::string> ((size_t) XmlTextReader::maximumAttributes + 1);
     };
 
     DocumentElementBuilder& builderOf (void* userData) { return *static_cast<DocumentElementBuilder*> (userData); }
