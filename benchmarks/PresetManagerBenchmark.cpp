@@ -89,7 +89,7 @@ BENCHMARK (constructOverSixteenLevelsOfPairedLinks)->Unit (benchmark::kMilliseco
 
 // "files.xml" as anyone may leave it: each new instance reads it, whatever it holds. A store is
 // built over each file in turn (empty preset folders), and over the index it writes itself, the
-// normal one. Goal: at most 100 ms and 64 MiB more than over the normal one. The memory is the
+// normal one. Goal: at most 100 ms and 64 MB more than over the normal one. The memory is the
 // growth of the process's peak resident set while the store is built.
 namespace
 {
@@ -147,6 +147,7 @@ namespace
         "at the size bound: ordinary preset elements under another root",
         "at the size bound: elements that never close",
         "at the size bound: one comment",
+        "at the size bound: elements of the same 1,000 attributes, read in full",
     };
 
     std::string hostileIndexText (int kind)
@@ -173,6 +174,13 @@ namespace
                                    {
                                        return "<preset name=\"Preset " + std::to_string (i) + ".preset\" path=\"/home/user/.local/share/"
                                               "Morvessa/Undalor Rack/Presets/Factory/Bank 1/Preset " + std::to_string (i) + ".preset\"/>\r\n";
+                                   }, "</Library>");
+            case 9: return filled (bound, declaration + "<Library>", [&] (size_t)
+                                   {
+                                       std::string element = "<c";
+                                       for (size_t k = 0; k < 1000; ++k)
+                                           element += attribute (k);
+                                       return element + "/>";
                                    }, "</Library>");
             case 7: return filled (bound, declaration + "<Files>", [] (size_t) { return std::string ("<presets name=\"x\">"); }, "");
             default: return filled (bound, declaration + "<Files><!--", [] (size_t) { return std::string ("comment "); }, "--></Files>");
@@ -228,7 +236,7 @@ namespace
     }
 }
 
-BENCHMARK (constructOverAnyIndex)->DenseRange (0, 8)->Unit (benchmark::kMillisecond);
+BENCHMARK (constructOverAnyIndex)->DenseRange (0, 9)->Unit (benchmark::kMillisecond);
 
 // The processor sets up its own preset folders on construction: keep them out of the real home.
 int main (int argc, char** argv)

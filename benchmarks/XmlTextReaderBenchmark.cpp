@@ -10,8 +10,8 @@
 #include <string>
 
 // The reader at the bounds of what reaches it: a 1 MiB text of the older state form (the size
-// of a preset file) through setStateInformation, and a "files.xml" of 4 MiB. Goals: a 1 MiB state
-// in under 20 ms, and at least 50 MB/s for any text.
+// of a preset file) through setStateInformation, and a "files.xml" at its bound. Goals: a 1 MiB
+// state in under 20 ms, and at least 50 MB/s for any text.
 namespace
 {
     constexpr size_t stateBound = 1 << 20;
