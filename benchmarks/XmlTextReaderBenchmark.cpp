@@ -10,8 +10,8 @@
 #include <string>
 
 // The reader at the bounds of what reaches it: a 1 MiB text of the older state form (the size
-// of a preset file) through setStateInformation, and a 64 MiB "files.xml". Goals: a 1 MiB state
-// in under 20 ms, and at least 50 MB/s for any text.
+// of a preset file) through setStateInformation, and a "files.xml" at its bound. Goals: a 1 MiB
+// state in under 20 ms, and at least 50 MB/s for any text.
 namespace
 {
     constexpr size_t stateBound = 1 << 20;
@@ -70,8 +70,7 @@ namespace
     // The last kind is refused; the others are read through to their end.
     bool isReadAsMeant (int kind, const std::string& text, size_t bound)
     {
-        const auto outcome = XmlTextReader::parse (text.data(), text.size(), bound).outcome;
-        return outcome == (kind == 5 ? XmlTextReader::Outcome::refused : XmlTextReader::Outcome::read);
+        return (XmlTextReader::parse (text.data(), text.size(), bound) != nullptr) == (kind != 5);
     }
 
     const char* kindNames[] = { "ordinary elements", "1,024 attributes each", "nesting 256 deep", "references and text",
@@ -93,7 +92,7 @@ namespace
         state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) block.getSize());
     }
 
-    void indexTextOf64MiB (benchmark::State& state)
+    void indexTextAtItsBound (benchmark::State& state)
     {
         const auto kind = (int) state.range (0);
         state.SetLabel (kindNames[kind]);
@@ -102,28 +101,14 @@ namespace
             return state.SkipWithError ("the text is not read as meant");
 
         for (auto _ : state)
-            benchmark::DoNotOptimize (XmlTextReader::parse (text.data(), text.size(), indexBound,
-                                                            XmlTextReader::Keep::documentElementOnly));
+            benchmark::DoNotOptimize (XmlTextReader::parse (text.data(), text.size(), indexBound));
 
         state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) text.size());
     }
 
-    // The whole tree, as the fuzz targets and the tests read it, at the size of a state.
-    void wholeTreeOfOneMiB (benchmark::State& state)
-    {
-        const auto kind = (int) state.range (0);
-        state.SetLabel (kindNames[kind]);
-        const auto text = textOf (kind, stateBound, stateHead, "</S>");
-
-        for (auto _ : state)
-            benchmark::DoNotOptimize (XmlTextReader::read (text.data(), text.size(), stateBound));
-
-        state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) text.size());
-    }
-
-    // A store built over an ordinary "files.xml" of 64 MiB: the file read, checked and replaced
+    // A store built over an ordinary "files.xml" at its bound: the file read, checked and replaced
     // by a scan of the (empty) folders.
-    void storeOverAnIndexOf64MiB (benchmark::State& state)
+    void storeOverAnIndexAtItsBound (benchmark::State& state)
     {
         UndalorAudioProcessor processor;
         const auto common = benchmarkRoot.getChildFile ("Index/Morvessa/Undalor Rack");
@@ -147,9 +132,8 @@ namespace
 }
 
 BENCHMARK (olderFormStateOfOneMiB)->DenseRange (0, 5)->Unit (benchmark::kMillisecond);
-BENCHMARK (indexTextOf64MiB)->DenseRange (0, 5)->Unit (benchmark::kMillisecond);
-BENCHMARK (wholeTreeOfOneMiB)->DenseRange (0, 5)->Unit (benchmark::kMillisecond);
-BENCHMARK (storeOverAnIndexOf64MiB)->Unit (benchmark::kMillisecond);
+BENCHMARK (indexTextAtItsBound)->DenseRange (0, 5)->Unit (benchmark::kMillisecond);
+BENCHMARK (storeOverAnIndexAtItsBound)->Unit (benchmark::kMillisecond);
 
 // The processor sets up its own preset folders on construction: keep them out of the real home.
 int main (int argc, char** argv)

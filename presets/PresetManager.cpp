@@ -27,22 +27,21 @@ namespace
     }
 
     // The index file's document element, or nothing when the file cannot be read, is too big,
-    // is not XML or is refused by the reader (a DTD, deep nesting, invalid UTF-8...): the caller
+    // is not XML or is refused by the reader (a DTD, deep nesting, a tag too long...): the caller
     // rebuilds the index from the folders for all of these alike. Only the document element is
     // kept, since a fresh scan replaces everything below it; the whole text is still checked.
     std::unique_ptr<juce::XmlElement> parseIndexFile (const juce::File& file)
     {
-        // Far more than an index of every preset a user could keep; the file is shared by every
-        // instance (and on Windows every user), so nothing bigger is read at all. Nor is
-        // anything but a regular file, whose opening could block the instance being built.
+        // The file is shared by every instance (and on Windows every user), so nothing bigger is
+        // read at all. Nor is anything but a regular file, whose opening could block the
+        // instance being built.
         const auto bytes = BoundedFileReader::read (file, PresetManager::maximumIndexFileSize);
 
         if (! bytes.has_value())
             return {};
 
         return XmlTextReader::parse (static_cast<const char*> (bytes->getData()), bytes->getSize(),
-                                     (size_t) PresetManager::maximumIndexFileSize,
-                                     XmlTextReader::Keep::documentElementOnly).element;
+                                     (size_t) PresetManager::maximumIndexFileSize);
     }
 
     // The leftover of a save that was interrupted before its rename: a hidden file named

@@ -38,8 +38,10 @@ public:
 
     // The index: rebuilt from a full scan of the three category folders, written to "files.xml".
     // A "files.xml" bigger than maximumIndexFileSize bytes counts as unparsable: it is not read
-    // at all.
-    static constexpr juce::int64 maximumIndexFileSize = 64 * 1024 * 1024;
+    // at all. Only its root tag is used, and a file too big to be read is rebuilt under the tag
+    // the store writes, so the bound (the index of some 12,000 presets) only caps what reading
+    // it costs each new instance.
+    static constexpr juce::int64 maximumIndexFileSize = 2 * 1024 * 1024;
     void loadIndex();
     void syncIndex();
     juce::ValueTree buildIndexFromDisk() const;

@@ -143,20 +143,23 @@ namespace
     }
 
     // The older XML form: "VC2!", a little-endian signed text length N, then the text. Its text
-    // is min(N, bytes after the header) bytes, ending early at a zero byte; nothing for a block
-    // of any other form. Only the document element's attributes are read, and no text longer
-    // than a preset file may be.
+    // is min(N, bytes after the header) bytes, ending early at a zero byte. Only the document
+    // element's attributes are read, and no text longer than a preset file may be.
     constexpr size_t maximumOlderFormTextSize = 1 << 20;
 
-    std::optional<XmlTextReader::Result> readOlderForm (const void* data, size_t size)
+    bool beginsWithOlderFormMagic (const void* data, size_t size)
     {
-        if (data == nullptr || size <= 8)
+        return data != nullptr && size >= 4 && std::memcmp (data, "VC2!", 4) == 0;
+    }
+
+    // Nothing for a block of any other form; for a block of this form, its document element, or
+    // a null one when its text cannot be read.
+    std::optional<std::unique_ptr<juce::XmlElement>> readOlderForm (const void* data, size_t size)
+    {
+        if (size <= 8 || ! beginsWithOlderFormMagic (data, size))
             return std::nullopt;
 
         const auto* bytes = static_cast<const uint8_t*> (data);
-        if (std::memcmp (bytes, "VC2!", 4) != 0)
-            return std::nullopt;
-
         const auto declared = (int32_t) ((uint32_t) bytes[4] | (uint32_t) bytes[5] << 8
                                          | (uint32_t) bytes[6] << 16 | (uint32_t) bytes[7] << 24);
         if (declared <= 0)
@@ -167,7 +170,15 @@ namespace
         if (const auto* zero = std::memchr (text, 0, length))
             length = (size_t) (static_cast<const char*> (zero) - text);
 
-        return XmlTextReader::parse (text, length, maximumOlderFormTextSize, XmlTextReader::Keep::documentElementOnly);
+        return XmlTextReader::parse (text, length, maximumOlderFormTextSize);
+    }
+
+    // A save begins with the tree's type, so a type that begins with the older form's magic
+    // makes a save that the next restore could read as that form, to other values.
+    bool savesLikeTheOlderForm (const juce::ValueTree& tree)
+    {
+        const auto type = tree.getType().toString();
+        return beginsWithOlderFormMagic (type.toRawUTF8(), type.getNumBytesAsUTF8());
     }
 
     const juce::Identifier stateType ("UndalorPreset");
@@ -333,24 +344,23 @@ void UndalorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 void UndalorAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto size = sizeInBytes > 0 ? (size_t) sizeInBytes : 0;
-    const auto olderForm = readOlderForm (data, size);
 
-    if (olderForm.has_value() && olderForm->element != nullptr)
+    // A block of the older form whose text cannot be read leaves the state as it was: read as a
+    // stream, it would install a junk tree named after the form's header.
+    if (const auto olderForm = readOlderForm (data, size))
     {
-        setStateFromXml (*olderForm->element);
+        if (*olderForm != nullptr)
+            setStateFromXml (**olderForm);
     }
-    // Text of the older form that the reader refuses (hostile rather than just malformed) leaves
-    // the state as it was, like a block without a tree. Read as a stream instead, it would install
-    // a junk tree named after the form's header.
-    else if ((! olderForm.has_value() || olderForm->outcome != XmlTextReader::Outcome::refused)
-             && size > 0 && StateStreamValidator::isSafeToRead (data, size))
+    else if (size > 0 && StateStreamValidator::isSafeToRead (data, size))
     {
         juce::MemoryInputStream stream (data, size, true);
         auto tree = juce::ValueTree::readFromStream (stream);
         makeRestorable (tree, parameters);
 
-        // A block without a readable tree (empty, or an empty type) leaves the state alone.
-        if (tree.isValid())
+        // A block without a readable tree (empty, or an empty type) leaves the state alone, and
+        // so does a tree whose saves would not restore to it.
+        if (tree.isValid() && ! savesLikeTheOlderForm (tree))
             parameters.replaceState (tree);
     }
 

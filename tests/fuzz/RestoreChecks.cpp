@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <iterator>
 
 namespace
@@ -57,14 +56,6 @@ namespace
                 RestoreChecks::fail (what + " gives " + id + " the value " + text (value));
         }
     }
-
-    // A tree whose type begins with the four bytes of the older XML form is saved with them in
-    // front, and such a block is read back as that form whenever the text after its length
-    // parses: the format itself says so, and it restores other values than were saved.
-    bool beginsLikeTheOlderForm (const juce::MemoryBlock& saved)
-    {
-        return saved.getSize() > 8 && std::memcmp (saved.getData(), "VC2!", 4) == 0;
-    }
 }
 
 void RestoreChecks::requireFiniteParameters (UndalorAudioProcessor& processor)
@@ -108,9 +99,6 @@ void RestoreChecks::requireSaveRestoresItsValues (UndalorAudioProcessor& process
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
     requireFiniteSavedValues (saved, "the save");
-
-    if (beginsLikeTheOlderForm (saved))
-        return;
 
     scratch.setStateInformation (saved.getData(), (int) saved.getSize());
     requireSameValues (values, valuesOf (scratch), "the save restored in another instance");

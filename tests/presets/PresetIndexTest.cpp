@@ -220,7 +220,7 @@ namespace
     TEST_F (PresetIndex, HostileIndexFilesAreReadOrRebuiltAndListThePresetsOnDisk)
     {
         auto cases = HostileXmlTexts::all();
-        cases.push_back ({ "a byte order mark", "\xef\xbb\xbf<S a=\"1\"/>", XmlTextReader::Outcome::read });
+        cases.push_back ({ "a byte order mark", "\xef\xbb\xbf<S a=\"1\"/>", true });
         ASSERT_TRUE (writePreset (userFolder.getChildFile ("Mine.preset")));
         ASSERT_TRUE (writePreset (factoryFolder.getChildFile (defaultFileName)));
 
@@ -232,7 +232,7 @@ namespace
             const auto manager = makeManager();
 
             ASSERT_TRUE (manager->presetIndex.isValid());
-            EXPECT_EQ (manager->presetIndex.getType().toString(), c.outcome == XmlTextReader::Outcome::read ? "S" : "Files");
+            EXPECT_EQ (manager->presetIndex.getType().toString(), c.read ? "S" : "Files");
             EXPECT_EQ (manager->presetIndex.getNumProperties(), 0);
             EXPECT_EQ (childNames (manager->getCategoryRoot (PresetManager::userCategory)), names ({ "Mine.preset" }));
             EXPECT_EQ (childNames (manager->getCategoryRoot (PresetManager::factoryCategory)), names ({ defaultFileName }));

@@ -252,14 +252,6 @@ TEST (SavedState, OlderXmlFormSetsTheNamedParametersOnly)
 TEST (SavedState, BlocksThatAreNotTheXmlFormAreReadAsAStream)
 {
     {
-        SCOPED_TRACE ("nine bytes: VC2!, length 1, one byte of text");
-        UndalorAudioProcessor processor;
-        const unsigned char block[] = { 'V', 'C', '2', '!', 0x01, 0x00, 0x00, 0x00, 'x' };
-        restore (processor, block, sizeof (block));
-        EXPECT_TRUE (processor.parameters.state.getType().toString().startsWith ("VC2!"));
-        EXPECT_EQ (juce::String (static_cast<const char*> (saved (processor).getData()), 4), "VC2!");
-    }
-    {
         SCOPED_TRACE ("a foreign tree type is installed, and written by later saves");
         UndalorAudioProcessor processor;
         juce::ValueTree foreign ("SomeOtherPlugin");
@@ -297,52 +289,15 @@ TEST (SavedState, BlocksWithoutATreeLeaveTheStateAsItWas)
     }
 }
 
-TEST (SavedState, OlderXmlFormTextThatDoesNotParseIsReadAsAStream)
-{
-    struct Case { const char* name; std::string xml; };
-    const Case cases[] = {
-        { "a bare ampersand", R"(<x rate1="1&00"/>)" },
-        { "an unterminated character reference", R"(<x rate1="&#49"/>)" },
-        { "an element that is never closed", R"(<x rate1="100">)" },
-        { "a character reference without digits", R"(<x rate1="&#;100"/>)" },
-        { "a reference to a character XML forbids", R"(<x rate1="100" a="&#1;"/>)" },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        // The length field's bytes become part of the stream's type: keep them plain ASCII so
-        // that the stream is one the processor installs.
-        auto xml = c.xml;
-        while ((xml.size() & 0xff) == 0 || (xml.size() & 0xff) >= 0x80)
-            xml += ' ';
-        const auto block = OlderFormState::block (xml);
-        const auto streamTree = juce::ValueTree::readFromData (block.getData(), block.getSize());
-        ASSERT_TRUE (streamTree.getType().toString().startsWith ("VC2!"));
-
-        UndalorAudioProcessor processor;
-        processor.parameters.state.setProperty ("path", "/replaced.preset", nullptr);
-        const auto before = allValues (processor);
-
-        restore (processor, block);
-
-        EXPECT_EQ (processor.parameters.state.getType(), streamTree.getType());
-        EXPECT_FALSE (processor.parameters.state.hasProperty ("path"));
-        EXPECT_EQ (allValues (processor), before) << "the stream names no parameter";
-    }
-}
-
-// Each text of the hostile table, as the older form's text: a text the reader refuses leaves the
-// state as it was, one it reads sets "rate1", and one that is not well-formed makes the block
-// read as a stream, whose tree names no parameter (JUCE gives each parameter without a node its
-// default, which these already hold). Whichever, every parameter stays finite.
+// Each text of the hostile table, as the older form's text: a text the reader reads sets
+// "rate1", and any other leaves the state as it was.
 TEST (SavedState, OlderXmlFormHostileTextsEndAsTheReaderDecides)
 {
     auto cases = HostileXmlTexts::all();
-    const std::string start = R"(<S rate1="100" a=")", end = "\"/>";
+    const std::string start = R"(<S rate1="100">)", end = "</S>";
     const auto textOfSize = [&] (size_t size) { return start + std::string (size - start.size() - end.size(), 'x') + end; };
-    cases.push_back ({ "a text as long as a preset file may be", textOfSize (1 << 20), XmlTextReader::Outcome::read });
-    cases.push_back ({ "a text longer than a preset file may be", textOfSize ((1 << 20) + 1), XmlTextReader::Outcome::refused });
+    cases.push_back ({ "a text as long as a preset file may be", textOfSize (1 << 20), true });
+    cases.push_back ({ "a text longer than a preset file may be", textOfSize ((1 << 20) + 1), false });
 
     for (const auto& c : cases)
     {
@@ -356,26 +311,17 @@ TEST (SavedState, OlderXmlFormHostileTextsEndAsTheReaderDecides)
         const auto block = OlderFormState::block (c.text);
         restore (processor, block);
 
-        for (const auto& [id, v] : allValues (processor))
-            ASSERT_TRUE (std::isfinite (v)) << id;
+        EXPECT_TRUE (processor.parameters.state == tree) << "the tree is never replaced";
 
-        if (c.outcome == XmlTextReader::Outcome::refused)
-        {
-            EXPECT_TRUE (processor.parameters.state == tree) << "the tree is neither replaced";
-            EXPECT_EQ (bytesOf (saved (processor)), before) << "nor changed";
-        }
-        else if (c.outcome == XmlTextReader::Outcome::read)
+        if (c.read)
         {
             auto expected = valuesBefore;
             expected["rate1"] = 100.0f;
             EXPECT_EQ (allValues (processor), expected);
-            EXPECT_TRUE (processor.parameters.state == tree);
         }
         else
         {
-            EXPECT_EQ (allValues (processor), valuesBefore);
-            const auto type = processor.parameters.state.getType().toString();
-            EXPECT_TRUE (processor.parameters.state == tree || type.startsWith ("VC2!")) << type;
+            EXPECT_EQ (bytesOf (saved (processor)), before) << "nor changed";
         }
     }
 }

@@ -15,39 +15,24 @@ namespace
 {
     constexpr size_t oneMiB = 1 << 20;
 
-    using Outcome = XmlTextReader::Outcome;
-    using Keep = XmlTextReader::Keep;
-
-    XmlTextReader::Result parse (const std::string& text, Keep keep = Keep::wholeTree, size_t maximumSize = oneMiB)
+    std::unique_ptr<juce::XmlElement> parse (const std::string& text, size_t maximumSize = oneMiB)
     {
-        return XmlTextReader::parse (text.data(), text.size(), maximumSize, keep);
-    }
-
-    const char* nameOf (Outcome outcome)
-    {
-        return outcome == Outcome::read ? "read" : outcome == Outcome::malformed ? "malformed" : "refused";
+        return XmlTextReader::parse (text.data(), text.size(), maximumSize);
     }
 }
 
-TEST (XmlTextReader, HostileTextsAreRefusedOrReadAsTheTableSays)
+TEST (XmlTextReader, HostileTextsAreReadOrNotAsTheTableSays)
 {
     for (const auto& c : HostileXmlTexts::all())
     {
         SCOPED_TRACE (c.name);
-        for (const auto keep : { Keep::wholeTree, Keep::documentElementOnly })
+        const auto element = parse (c.text);
+        ASSERT_EQ (element != nullptr, c.read);
+        if (element != nullptr)
         {
-            const auto result = parse (c.text, keep);
-            ASSERT_STREQ (nameOf (result.outcome), nameOf (c.outcome));
-            ASSERT_EQ (result.element != nullptr, c.outcome == Outcome::read);
-            if (result.element != nullptr)
-            {
-                EXPECT_EQ (result.element->getTagName(), "S");
-                EXPECT_EQ (result.element->getStringAttribute ("rate1"), "100");
-                if (keep == Keep::documentElementOnly)
-                {
-                    EXPECT_EQ (result.element->getNumChildElements(), 0);
-                }
-            }
+            EXPECT_EQ (element->getTagName(), "S");
+            EXPECT_EQ (element->getStringAttribute ("rate1"), "100");
+            EXPECT_EQ (element->getNumChildElements(), 0);
         }
     }
 }
@@ -60,44 +45,42 @@ TEST (XmlTextReader, ReadsWhatOurTextsAndJucesWriterHold)
         std::string text;
         const char* tag;
         const char* attribute; // the value of "a"
-        int children;          // whole tree
     };
     const Case cases[] = {
         { "a declaration, comments and processing instructions",
-          R"(<?xml version="1.0"?><!-- a --><?pi x?><S a="1"><!-- b --><?pi y?><c/></S><!-- c -->)", "S", "1", 1 },
+          R"(<?xml version="1.0"?><!-- a --><?pi x?><S a="1"><!-- b --><?pi y?><c/></S><!-- c -->)", "S", "1" },
         { "predefined entities and character references", R"(<S a="&amp;&lt;&gt;&quot;&apos;&#65;&#x42;&#233;"/>)",
-          "S", "&<>\"'AB\xc3\xa9", 0 },
-        { "multi-byte characters", "<S a=\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb5\"/>", "S", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb5", 0 },
-        { "a byte order mark", "\xef\xbb\xbf<S a=\"1\"/>", "S", "1", 0 },
+          "S", "&<>\"'AB\xc3\xa9" },
+        { "multi-byte characters", "<S a=\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb5\"/>", "S", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb5" },
+        { "a byte order mark", "\xef\xbb\xbf<S a=\"1\"/>", "S", "1" },
         { "a declared encoding does not change how the bytes read",
-          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><S a=\"\xc3\xa9\"/>", "S", "\xc3\xa9", 0 },
-        { "white space between elements is dropped, other text kept",
-          "<S a=\"1\">\r\n  <c/>\r\n  <c/> text <![CDATA[<c>]]>\r\n</S>\r\n", "S", "1", 3 },
+          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><S a=\"\xc3\xa9\"/>", "S", "\xc3\xa9" },
+        { "white space, text and CDATA between elements",
+          "<S a=\"1\">\r\n  <c/>\r\n  <c/> text <![CDATA[<c>]]>\r\n</S>\r\n", "S", "1" },
         { "names with dots, dashes, colons and letters beyond ASCII",
-          "<x:S.\xc3\xa9-1 a=\"1\" b:c=\"2\"/>", "x:S.\xc3\xa9-1", "1", 0 },
+          "<x:S.\xc3\xa9-1 a=\"1\" b:c=\"2\"/>", "x:S.\xc3\xa9-1", "1" },
+        { "text of 1 MiB, which comes in pieces however long it is",
+          "<S a=\"1\">" + std::string (oneMiB - 16, 'x') + "</S>", "S", "1" },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto result = parse (c.text);
-        ASSERT_EQ (result.outcome, Outcome::read);
-        EXPECT_EQ (result.element->getTagName(), juce::String::fromUTF8 (c.tag));
-        EXPECT_EQ (result.element->getStringAttribute ("a"), juce::String::fromUTF8 (c.attribute));
-        EXPECT_EQ (result.element->getNumChildElements(), c.children);
+        const auto element = parse (c.text);
+        ASSERT_NE (element, nullptr);
+        EXPECT_EQ (element->getTagName(), juce::String::fromUTF8 (c.tag));
+        EXPECT_EQ (element->getStringAttribute ("a"), juce::String::fromUTF8 (c.attribute));
+        EXPECT_EQ (element->getNumChildElements(), 0);
     }
-
-    const auto mixed = parse ("<S>\r\n  <c/>\r\n  <c/> text <![CDATA[<c>]]>\r\n</S>");
-    ASSERT_NE (mixed.element, nullptr);
-    EXPECT_EQ (mixed.element->getChildElement (2)->getText(), " text <c>\n");
 }
 
+// expat refuses every byte sequence that is not UTF-8, wherever it stands.
 TEST (XmlTextReader, RefusesTextsBeyondTheSizeItIsGivenAndBytesThatAreNotUtf8)
 {
     const std::string text = R"(<S a="1"/>)";
-    EXPECT_EQ (parse (text, Keep::wholeTree, text.size()).outcome, Outcome::read);
-    EXPECT_EQ (parse (text, Keep::wholeTree, text.size() - 1).outcome, Outcome::refused);
-    EXPECT_EQ (parse ("", Keep::wholeTree).outcome, Outcome::malformed);
+    EXPECT_NE (parse (text, text.size()), nullptr);
+    EXPECT_EQ (parse (text, text.size() - 1), nullptr);
+    EXPECT_EQ (parse (""), nullptr);
 
     const std::pair<const char*, bool> sequences[] = {
         { "\x7f", true }, { "\xc2\x80", true }, { "\xdf\xbf", true }, { "\xe0\xa0\x80", true },
@@ -112,18 +95,23 @@ TEST (XmlTextReader, RefusesTextsBeyondTheSizeItIsGivenAndBytesThatAreNotUtf8)
         { "\xc3", false }, { "\xe2\x82", false }, { "\xc3\x28", false },
     };
 
+    const std::pair<const char*, const char*> places[] = {
+        { "<S a=\"", "\"/>" }, { "<S>", "</S>" }, { "<S><!--", "--></S>" }, { "<S><?pi ", "?></S>" },
+        { "<S><![CDATA[", "]]></S>" },
+    };
+
     for (const auto& [bytes, valid] : sequences)
-    {
-        const auto withBytes = "<S a=\"" + std::string (bytes) + "\"/>";
-        SCOPED_TRACE (juce::String::toHexString (bytes, (int) std::strlen (bytes)));
-        EXPECT_EQ (XmlTextReader::isValidUtf8 (withBytes.data(), withBytes.size()), valid);
-        EXPECT_EQ (parse (withBytes).outcome == Outcome::refused, ! valid);
-    }
+        for (const auto& [before, after] : places)
+        {
+            const auto withBytes = before + std::string (bytes) + after;
+            SCOPED_TRACE (juce::String::toHexString (withBytes.data(), (int) withBytes.size()));
+            EXPECT_EQ (parse (withBytes) != nullptr, valid);
+        }
 }
 
 // Trees of random names and attribute text written by JUCE's writer, in both the form the older
-// saved state holds (copyXmlToBinary) and the form of the preset index (an indented document),
-// read back identical. JUCE writes every character beyond ASCII, and tab, line feed and carriage
+// saved state holds (copyXmlToBinary) and the form of the preset index (an indented document):
+// the document element reads back with the same tag and attributes. JUCE writes every character beyond ASCII, and tab, line feed and carriage
 // return in attributes, as character references. (Other control characters it writes as
 // references that XML 1.0 forbids; no text of ours holds them, and they are left out here.)
 TEST (XmlTextReader, ReadsBackWhatJucesWriterWrites)
@@ -156,25 +144,26 @@ TEST (XmlTextReader, ReadsBackWhatJucesWriterWrites)
     {
         SCOPED_TRACE ("round " + std::to_string (round));
         const auto tree = makeTree (0);
+        juce::XmlElement documentElement (*tree);
+        documentElement.deleteAllChildElements();
 
         juce::MemoryBlock block;
         juce::AudioProcessor::copyXmlToBinary (*tree, block);
         const auto* text = static_cast<const char*> (block.getData()) + 8;
-        const auto fromState = XmlTextReader::read (text, block.getSize() - 9, oneMiB);
+        const auto fromState = XmlTextReader::parse (text, block.getSize() - 9, oneMiB);
         ASSERT_NE (fromState, nullptr) << std::string (text, block.getSize() - 9);
-        EXPECT_TRUE (fromState->isEquivalentTo (tree.get(), false)) << fromState->toString();
+        EXPECT_TRUE (fromState->isEquivalentTo (&documentElement, false)) << fromState->toString();
 
         const auto document = tree->toString().toStdString();
-        const auto fromDocument = XmlTextReader::read (document.data(), document.size(), oneMiB);
+        const auto fromDocument = parse (document);
         ASSERT_NE (fromDocument, nullptr) << document;
-        EXPECT_TRUE (fromDocument->isEquivalentTo (tree.get(), false)) << document;
+        EXPECT_TRUE (fromDocument->isEquivalentTo (&documentElement, false)) << document;
     }
 }
 
 // Random texts built from the pieces that steer a parser: the reader never harms the process
-// (the sanitizer build watches), reads a text the same way whatever it keeps of it, and reads
-// most of them, so that building the tree is exercised.
-TEST (XmlTextReader, RandomTextsAreReadAlikeWhateverIsKept)
+// (the sanitizer build watches), and reads most of them, to their document element only.
+TEST (XmlTextReader, RandomTextsAreReadSafely)
 {
     const char* pieces[] = { "<", ">", "</", "/>", "<c>", "</c>", "<c a='", "'", "\"", "&", ";", "&#x", "&#", "&lt;",
                              "<!--", "-->", "<?", "?>", "<![CDATA[", "]]>", "<!DOCTYPE S [", "]>", " ", "a", "=",
@@ -193,22 +182,19 @@ TEST (XmlTextReader, RandomTextsAreReadAlikeWhateverIsKept)
             text += HostileXmlTexts::repeated ("<c>", 300);
         text += "</S>";
 
-        const auto whole = parse (text, Keep::wholeTree);
-        const auto outer = parse (text, Keep::documentElementOnly);
-        ASSERT_EQ (whole.outcome, outer.outcome) << text;
-        if (whole.outcome == Outcome::read)
+        if (const auto element = parse (text))
         {
             ++read;
-            EXPECT_EQ (whole.element->getTagName(), outer.element->getTagName());
+            EXPECT_EQ (element->getTagName(), "S");
+            EXPECT_EQ (element->getNumChildElements(), 0);
         }
     }
 
     EXPECT_GT (read, 100);
 }
 
-// The deepest text read goes through the reader, through the value tree made of it and through
-// the destructors, whose recursion JUCE keeps per level, on a thread with half a megabyte of
-// stack, as small as the threads hosts call plug-ins on.
+// The deepest text read goes through the reader on a thread with half a megabyte of stack, as
+// small as the threads hosts call plug-ins on: nothing recurses per level.
 TEST (XmlTextReader, TheDeepestTextItReadsIsSafeOnASmallStack)
 {
     const auto depth = (size_t) XmlTextReader::maximumDepth;
@@ -220,23 +206,15 @@ TEST (XmlTextReader, TheDeepestTextItReadsIsSafeOnASmallStack)
 
         void run() override
         {
-            if (const auto xml = XmlTextReader::read (source.data(), source.size(), oneMiB))
-                levels = depthOf (juce::ValueTree::fromXml (*xml));
-        }
-
-        static int depthOf (const juce::ValueTree& tree)
-        {
-            int deepest = 0;
-            for (const auto& child : tree)
-                deepest = std::max (deepest, depthOf (child));
-            return deepest + 1;
+            if (const auto xml = parse (source))
+                read = xml->hasTagName ("presets") && xml->getStringAttribute ("name") == "x";
         }
 
         const std::string& source;
-        std::atomic<int> levels { 0 };
+        std::atomic<bool> read { false };
     } thread (text);
 
     thread.startThread();
     ASSERT_TRUE (thread.waitForThreadToExit (20000));
-    EXPECT_EQ (thread.levels.load(), XmlTextReader::maximumDepth);
+    EXPECT_TRUE (thread.read.load());
 }

@@ -14,7 +14,7 @@ namespace HostileXmlTexts
     {
         const char* name;
         std::string text;
-        XmlTextReader::Outcome outcome; // what the reader makes of it
+        bool read; // whether the reader reads it; what it refuses and what is not XML end alike
     };
 
     const std::vector<Case>& all();
