@@ -371,10 +371,8 @@ void UndalorAudioProcessor::setStateInformation (const void* data, int sizeInByt
 // other tree (of another plug-in, or what random bytes happen to make) holds none of its values.
 bool UndalorAudioProcessor::isSavedState (const void* data, size_t sizeInBytes)
 {
-    const auto olderForm = readOlderForm (data, sizeInBytes);
-
-    if (olderForm.has_value() && olderForm->element != nullptr)
-        return true;
+    if (const auto olderForm = readOlderForm (data, sizeInBytes))
+        return *olderForm != nullptr;
 
     if (sizeInBytes == 0 || ! StateStreamValidator::isSafeToRead (data, sizeInBytes))
         return false;
