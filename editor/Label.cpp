@@ -1,5 +1,7 @@
 #include "editor/Label.h"
 
+#include <cmath>
+
 namespace morvessa
 {
 
@@ -12,6 +14,13 @@ const juce::Colour lettersColour (0xffff0000);
 const char* const allowedNameCharacters =
     "ABCDEFGHIJKLMNOPQRSTUVXYZabcdefghijklmnopqrstuvxyz1234567890";
 constexpr int maximumNameLength = 20;
+
+// How far a formatted number reaches as the label lays it out: up to the full stop, which is
+// placed by the digits' width.
+float numberWidth (const juce::String& formatted)
+{
+    return layOutPresetNumber (formatted, { 0.0f, 0.0f, 1000.0f, 100.0f }).getBoundingBox (0, -1, true).getRight();
+}
 
 } // namespace
 
@@ -51,7 +60,12 @@ void Label::paintOverChildren (juce::Graphics& g)
 void Label::resized()
 {
     // The name field keeps the full width from 8 % in; its right end is clipped by the label.
-    label.setBounds (juce::roundToInt ((float) getWidth() * 0.08f), 0, getWidth(), getHeight());
+    // A number longer than "00." pushes it right by as much as it outgrows that width, so the
+    // name keeps at least its gap after the full stop at every count. The step is whole pixels at
+    // the half scale, so the name's letters are drawn exactly as they are after two digits.
+    const auto longer = numberWidth (formatPresetNumber (number, isFactory)) - numberWidth ("00.");
+    const int shift = 2 * (int) std::ceil (juce::jmax (0.0f, longer) / 2.0f);
+    label.setBounds (juce::roundToInt ((float) getWidth() * 0.08f) + shift, 0, getWidth(), getHeight());
 }
 
 void Label::labelTextChanged (juce::Label* labelThatHasChanged)

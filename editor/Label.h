@@ -31,7 +31,8 @@ public:
     void labelTextChanged (juce::Label* labelThatHasChanged) override;
     void editorShown (juce::Label* editedLabel, juce::TextEditor& editor) override;
 
-    // Written by the owner, which then shows `text` in `label` without notification and repaints.
+    // Written by the owner, which then shows `text` in `label` without notification, lays the
+    // label out again (the name field moves aside for a longer number) and repaints.
     juce::ListenerList<Listener> listeners;
     int number = 0;
     juce::String text;

@@ -48,6 +48,8 @@ void MenuComponent::updatePresetDisplay (bool updateLabel)
         presetLabel->isFactory = numbersFromZero (current.getParent());
         presetLabel->text = manager->getPresetName (current);
         presetLabel->label.setText (presetLabel->text, juce::dontSendNotification);
+        // The name field stands further right after a number of more than two digits.
+        presetLabel->resized();
         presetLabel->repaint();
     }
 

@@ -197,6 +197,39 @@ TEST_F (PresetDisplayTest, ChoosingAnItemSelectsAndLoadsItsPreset)
     EXPECT_EQ (menuBar->presetLabel->text, "Other");
 }
 
+// A preset numbered with three digits or more moves the name field aside, where a label laid out
+// for that number puts it; the next two-digit number puts it back.
+TEST_F (PresetDisplayTest, NameFieldStandsClearOfANumberOfAnyLength)
+{
+    for (int i = 1; i <= 99; ++i)
+        writePreset (userFolder().getChildFile ("P" + juce::String (i).paddedLeft ('0', 3) + ".preset"));
+    menuBar = makeMenuBar();
+
+    auto fieldXFor = [] (int number)
+    {
+        morvessa::Label reference;
+        reference.number = number;
+        reference.setBounds (0, 0, 608, 40);
+        return reference.label.getX();
+    };
+
+    ASSERT_GT (fieldXFor (99), fieldXFor (1));
+
+    const std::pair<const char*, int> chosen[] { { "100.P098", 99 }, { "02.Other", 1 }, { "101.P099", 100 } };
+
+    for (const auto& [item, number] : chosen)
+    {
+        SCOPED_TRACE (item);
+        // Each choice rebuilds the menu.
+        const auto* entry = findEntry (subMenu (*menuBar->presetMenu, { "User" }), item);
+        ASSERT_NE (entry, nullptr);
+        entry->action();
+
+        ASSERT_EQ (labelNumber() + menuBar->presetLabel->text, item);
+        EXPECT_EQ (menuBar->presetLabel->label.getX(), fieldXFor (number));
+    }
+}
+
 TEST_F (PresetDisplayTest, ItemChosenAfterTheWindowClosedDoesNothing)
 {
     menuBar = makeMenuBar();

@@ -420,27 +420,32 @@ class PresetNumberLegibility : public ::testing::TestWithParam<NumberLegibilityC
 
 // The label as the menu bar shows it, 608 x 40 at half scale: the number reads as its digits, a
 // full stop of its own on their baseline, and a gap before the name wider than the gaps between
-// the name's letters. A stop that touches a "1" reads as "(", one close to the name vanishes.
+// the name's letters, at every count a folder can hold. A stop that touches a "1" reads as "(",
+// one close to the name vanishes; a longer number must not run into the name.
 TEST_P (PresetNumberLegibility, DigitsThenAFullStopThenAGapBeforeTheName)
 {
     const auto c = GetParam();
     ASSERT_EQ (morvessa::formatPresetNumber (c.number, c.isFactory), juce::String (c.shown));
 
-    auto render = [&c] (const juce::String& name)
+    // Bounds set once, as the menu bar sets them; then a refresh writes the preset, as the menu
+    // bar's does.
+    auto render = [] (int number, bool isFactory, const juce::String& name)
     {
         juce::Component host;
         morvessa::Label presetLabel;
         host.setBounds (0, 0, 304, 20);
         host.addAndMakeVisible (presetLabel);
         presetLabel.setBounds (0, 0, 608, 40);
-        presetLabel.number = c.number;
-        presetLabel.isFactory = c.isFactory;
+        presetLabel.number = number;
+        presetLabel.isFactory = isFactory;
         presetLabel.text = name;
         presetLabel.label.setText (name, juce::dontSendNotification);
-        return host.createComponentSnapshot (host.getLocalBounds(), true, 1.0f);
+        presetLabel.resized();
+        presetLabel.repaint();
+        return inkRuns (host.createComponentSnapshot (host.getLocalBounds(), true, 1.0f));
     };
 
-    const auto numberAlone = inkRuns (render ({}));
+    const auto numberAlone = render (c.number, c.isFactory, {});
     ASSERT_GE (numberAlone.size(), 2u) << "digits and a stop";
 
     const auto stop = numberAlone.back();
@@ -451,21 +456,42 @@ TEST_P (PresetNumberLegibility, DigitsThenAFullStopThenAGapBeforeTheName)
     EXPECT_NEAR (stop.bottom, lastDigit.bottom, 1) << "the stop sits on the digits' baseline";
     EXPECT_GE (stop.left - lastDigit.right - 1, 1) << "dark columns between the last digit and the stop";
 
-    const auto withName = inkRuns (render ("MY PAD"));
-    const auto nameStart = std::find_if (withName.begin(), withName.end(),
-                                         [&stop] (const InkRun& run) { return run.left > stop.right; });
-    ASSERT_TRUE (nameStart != withName.end() && nameStart + 1 != withName.end());
-    const int gapBeforeName = nameStart->left - stop.right - 1;
-    const int gapInName = (nameStart + 1)->left - nameStart->right - 1; // between "M" and "Y"
-    EXPECT_GE (gapBeforeName, 4);
-    EXPECT_GT (gapBeforeName, gapInName + 1);
+    auto sameRuns = [] (const InkRun& a, const InkRun& b)
+    {
+        return a.left == b.left && a.right == b.right && a.top == b.top && a.bottom == b.bottom;
+    };
+
+    // A short name for the gaps, and the longest a user can type; each is drawn whole (as many
+    // runs of ink as after "01.") and leaves the number's ink as it is.
+    for (const juce::String name : { "MY PAD", "ABCDEFGHIJKLMNOPQRST" })
+    {
+        SCOPED_TRACE (name);
+        const auto withName = render (c.number, c.isFactory, name);
+        ASSERT_GT (withName.size(), numberAlone.size());
+        EXPECT_TRUE (std::equal (numberAlone.begin(), numberAlone.end(), withName.begin(), sameRuns))
+            << "the name's ink runs into the number's";
+
+        const auto nameStart = withName.begin() + (std::ptrdiff_t) numberAlone.size();
+        EXPECT_EQ (withName.end() - nameStart, (std::ptrdiff_t) (render (0, false, name).size() - render (0, false, {}).size()))
+            << "every letter of the name drawn, apart from the others";
+        EXPECT_LT (withName.back().right, 303) << "the name ends inside the label";
+
+        ASSERT_TRUE (nameStart + 1 != withName.end());
+        const int gapBeforeName = nameStart->left - stop.right - 1;
+        const int gapInName = (nameStart + 1)->left - nameStart->right - 1; // between the first two letters
+        EXPECT_GE (gapBeforeName, 4);
+        EXPECT_GT (gapBeforeName, gapInName + 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Numbers, PresetNumberLegibility,
                           ::testing::Values (NumberLegibilityCase { 0, false, "01." }, NumberLegibilityCase { 1, false, "02." },
                                              NumberLegibilityCase { 0, true, "00." }, NumberLegibilityCase { 10, false, "11." },
                                              NumberLegibilityCase { 17, false, "18." }, NumberLegibilityCase { 46, false, "47." },
-                                             NumberLegibilityCase { 88, true, "88." }));
+                                             NumberLegibilityCase { 88, true, "88." }, NumberLegibilityCase { 99, false, "100." },
+                                             NumberLegibilityCase { 110, false, "111." }, NumberLegibilityCase { 999, false, "1000." },
+                                             NumberLegibilityCase { 99999, true, "99999." },
+                                             NumberLegibilityCase { 2147483646, false, "2147483647." }));
 
 struct MenuNumberCase
 {
