@@ -364,6 +364,24 @@ INSTANTIATE_TEST_SUITE_P (
                        GlyphSetCase { "number", "0123456789.", morvessa::getPresetNumberFont }),
     [] (const auto& testInfo) { return std::string (testInfo.param.what); });
 
+// The label at the menu bar's size, as the menu bar shows a preset: bounds set once, then a
+// refresh writes the number and name and lays the label out again.
+juce::Image snapshotOfLabel (int number, bool isFactory, const juce::String& name)
+{
+    juce::Component host;
+    morvessa::Label presetLabel;
+    host.setBounds (0, 0, 304, 20);
+    host.addAndMakeVisible (presetLabel);
+    presetLabel.setBounds (0, 0, 608, 40);
+    presetLabel.number = number;
+    presetLabel.isFactory = isFactory;
+    presetLabel.text = name;
+    presetLabel.label.setText (name, juce::dontSendNotification);
+    presetLabel.resized();
+    presetLabel.repaint();
+    return host.createComponentSnapshot (host.getLocalBounds(), true, 1.0f);
+}
+
 // Runs of lit columns in a rendering of the label, from the left: a column is lit where some pixel
 // of it shows the lettering's red at more than a quarter of its strength.
 struct InkRun
@@ -427,22 +445,9 @@ TEST_P (PresetNumberLegibility, DigitsThenAFullStopThenAGapBeforeTheName)
     const auto c = GetParam();
     ASSERT_EQ (morvessa::formatPresetNumber (c.number, c.isFactory), juce::String (c.shown));
 
-    // Bounds set once, as the menu bar sets them; then a refresh writes the preset, as the menu
-    // bar's does.
     auto render = [] (int number, bool isFactory, const juce::String& name)
     {
-        juce::Component host;
-        morvessa::Label presetLabel;
-        host.setBounds (0, 0, 304, 20);
-        host.addAndMakeVisible (presetLabel);
-        presetLabel.setBounds (0, 0, 608, 40);
-        presetLabel.number = number;
-        presetLabel.isFactory = isFactory;
-        presetLabel.text = name;
-        presetLabel.label.setText (name, juce::dontSendNotification);
-        presetLabel.resized();
-        presetLabel.repaint();
-        return inkRuns (host.createComponentSnapshot (host.getLocalBounds(), true, 1.0f));
+        return inkRuns (snapshotOfLabel (number, isFactory, name));
     };
 
     const auto numberAlone = render (c.number, c.isFactory, {});
@@ -573,14 +578,7 @@ juce::Image renderName (const juce::String& name, bool inMenu)
         return image;
     }
 
-    juce::Component host;
-    morvessa::Label presetLabel;
-    host.setBounds (0, 0, 304, 20);
-    host.addAndMakeVisible (presetLabel);
-    presetLabel.setBounds (0, 0, 608, 40);
-    presetLabel.text = name;
-    presetLabel.label.setText (name, juce::dontSendNotification);
-    return host.createComponentSnapshot (host.getLocalBounds(), true, 1.0f);
+    return snapshotOfLabel (0, false, name);
 }
 
 juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
