@@ -1,0 +1,99 @@
+// The X11 declarations JUCE's window code uses (the display, focus calls) come with its module.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
+#include "editor/KeyboardLoan.h"
+
+namespace morvessa
+{
+
+KeyboardLoan::~KeyboardLoan()
+{
+    giveBack();
+}
+
+#if JUCE_LINUX || JUCE_BSD
+
+namespace
+{
+struct HeldFocus
+{
+    ::Window window = None;
+    int revertMode = RevertToParent;
+};
+
+HeldFocus currentInputFocus (::Display* display)
+{
+    HeldFocus focus;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    juce::X11Symbols::getInstance()->xGetInputFocus (display, &focus.window, &focus.revertMode);
+    return focus;
+}
+
+// None and PointerRoot are no windows of ours.
+bool isInside (::Window window, ::Window focus)
+{
+    return focus != None && focus != PointerRoot
+        && juce::XWindowSystem::getInstance()->isParentWindowOf (window, focus);
+}
+} // namespace
+
+void KeyboardLoan::take (juce::Component& field)
+{
+    auto* peer = field.getPeer();
+
+    if (peer == nullptr)
+        return;
+
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    const auto window = (::Window) peer->getNativeHandle();
+    const auto focus = currentInputFocus (display);
+
+    if (! lent && display != nullptr && ! isInside (window, focus.window))
+    {
+        lender = focus.window;
+        lenderRevertMode = focus.revertMode;
+        borrower = window;
+        lent = true;
+    }
+
+    peer->grabFocus();
+}
+
+void KeyboardLoan::giveBack()
+{
+    if (! lent)
+        return;
+
+    lent = false;
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+
+    if (display == nullptr || ! isInside ((::Window) borrower, currentInputFocus (display).window))
+        return;
+
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    auto* x11 = juce::X11Symbols::getInstance();
+    x11->xSetInputFocus (display, (::Window) lender, lenderRevertMode, CurrentTime);
+
+    // Keys typed over our window now go on to the lender at once, not only once JUCE has read
+    // the window's focus-out (it selects them again when it next takes the focus).
+    XWindowAttributes attributes;
+
+    if (x11->xGetWindowAttributes (display, (::Window) borrower, &attributes))
+        x11->xSelectInput (display, (::Window) borrower, attributes.your_event_mask & ~(KeyPressMask | KeyReleaseMask));
+
+    x11->xFlush (display);
+}
+
+#else
+
+void KeyboardLoan::take (juce::Component& field)
+{
+    if (auto* peer = field.getPeer())
+        peer->grabFocus();
+}
+
+void KeyboardLoan::giveBack() {}
+
+#endif
+
+} // namespace morvessa
