@@ -46,14 +46,19 @@ void KeyboardLoan::take (juce::Component& field)
 
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();
     const auto window = (::Window) peer->getNativeHandle();
-    const auto focus = currentInputFocus (display);
 
-    if (! lent && display != nullptr && ! isInside (window, focus.window))
+    if (! lent && display != nullptr)
     {
-        lender = focus.window;
-        lenderRevertMode = focus.revertMode;
-        borrower = window;
-        lent = true;
+        const auto focus = currentInputFocus (display);
+
+        if (! isInside (window, focus.window))
+        {
+            lender = focus.window;
+            lenderRevertMode = focus.revertMode;
+            borrower = window;
+            borrowerIgnoresKeys = (peer->getStyleFlags() & juce::ComponentPeer::windowIgnoresKeyPresses) != 0;
+            lent = true;
+        }
     }
 
     peer->grabFocus();
@@ -74,11 +79,11 @@ void KeyboardLoan::giveBack()
     auto* x11 = juce::X11Symbols::getInstance();
     x11->xSetInputFocus (display, (::Window) lender, lenderRevertMode, CurrentTime);
 
-    // Keys typed over our window now go on to the lender at once, not only once JUCE has read
-    // the window's focus-out (it selects them again when it next takes the focus).
+    // A window that ignores key presses lets keys typed over it go on to the lender at once, not
+    // only once JUCE has read its focus-out (JUCE selects them again when it next takes the focus).
     XWindowAttributes attributes;
 
-    if (x11->xGetWindowAttributes (display, (::Window) borrower, &attributes))
+    if (borrowerIgnoresKeys && x11->xGetWindowAttributes (display, (::Window) borrower, &attributes))
         x11->xSelectInput (display, (::Window) borrower, attributes.your_event_mask & ~(KeyPressMask | KeyReleaseMask));
 
     x11->xFlush (display);

@@ -25,6 +25,7 @@ private:
     unsigned long lender = 0;
     int lenderRevertMode = 0;
     unsigned long borrower = 0;
+    bool borrowerIgnoresKeys = false;
     bool lent = false;
 
     JUCE_DECLARE_NON_COPYABLE (KeyboardLoan)
