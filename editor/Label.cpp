@@ -79,6 +79,13 @@ void Label::labelTextChanged (juce::Label* labelThatHasChanged)
 void Label::editorShown (juce::Label*, juce::TextEditor& editor)
 {
     editor.setInputRestrictions (maximumNameLength, allowedNameCharacters);
+    // The window takes no keys on a click: the open field asks for them.
+    keyboard.take (editor);
+}
+
+void Label::editorHidden (juce::Label*, juce::TextEditor&)
+{
+    keyboard.giveBack();
 }
 
 void Label::innerEditorShown()

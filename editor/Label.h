@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/KeyboardLoan.h"
 #include "editor/LabelLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -30,6 +31,7 @@ public:
 
     void labelTextChanged (juce::Label* labelThatHasChanged) override;
     void editorShown (juce::Label* editedLabel, juce::TextEditor& editor) override;
+    void editorHidden (juce::Label* editedLabel, juce::TextEditor& editor) override;
 
     // Written by the owner, which then shows `text` in `label` without notification, lays the
     // label out again (the name field moves aside for a longer number) and repaints.
@@ -42,6 +44,9 @@ public:
 
 private:
     void innerEditorShown();
+
+    // The host's keyboard, held only while the name field is open.
+    KeyboardLoan keyboard;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Label)
 };

@@ -15,7 +15,7 @@
 
 // A user names the preset in the plug-in's window: a double-click on the name, typed keys, then
 // Return, Escape or a click elsewhere, all made by the X server, with and without a window
-// manager moving the focus.
+// manager moving the focus. Outside the open field, typed keys stay with the host.
 namespace
 {
     enum class Ending { returnKey, escapeKey, clickElsewhere };
@@ -38,6 +38,8 @@ namespace
     const juce::Rectangle<int> presetLabelArea { 428, 16, 304, 19 };
     const juce::Point<int> saveButtonCentre { 799, 24 };
     const juce::Point<int> panelBackground { 300, 232 };
+    const juce::Point<int> depthKnobCentre { 270, 146 };
+    const juce::Point<int> bypassButtonCentre { 21, 25 };
 
     void settle (int milliseconds)
     {
@@ -83,39 +85,84 @@ namespace
         return anyPixel (picture, [] (juce::Colour c) { return c.getRed() > 0xc0 && c.getGreen() > 0xc0 && c.getBlue() > 0xc0; });
     }
 
+    // Counts the Space presses that reach the host's own window.
+    struct HostKeys : juce::KeyListener
+    {
+        bool keyPressed (const juce::KeyPress& key, juce::Component*) override
+        {
+            if (key.getKeyCode() == juce::KeyPress::spaceKey)
+                ++spaces;
+
+            return false;
+        }
+
+        int spaces = 0;
+    };
+
+    // The plug-in's window open in the host's, the preset label drawn, the host holding the keys.
+    class PluginWindow
+    {
+    public:
+        void open (bool withWindowManager)
+        {
+            ASSERT_TRUE (PresetFileWriter::write (folders.getFactoryFolder().getChildFile ("Undalor By Morvessa.preset"), { { "rate1", 100.0 } }));
+
+            if (withWindowManager)
+            {
+                windowManager.emplace();
+                ASSERT_TRUE (windowManager->isRunning()) << "openbox did not take the screen";
+            }
+
+            host.emplace();
+            ASSERT_TRUE (host->isLoaded()) << host->getLoadError();
+            ASSERT_TRUE (input.isAvailable()) << "the X server offers no XTEST";
+
+            hostWindow.emplace (host->getPlugin());
+            ASSERT_NE (hostWindow->editor, nullptr);
+            hostWindow->getWindow().addKeyListener (&hostKeys);
+
+            // The window manager may still be placing the window.
+            ASSERT_TRUE (settleUntil ([&] { return showsRedLetters (input.grab (presetLabelArea + hostWindow->editor->getScreenPosition())); }, 5000))
+                << "the preset label is not where the test looks";
+            settle (200);
+            origin = hostWindow->editor->getScreenPosition();
+            ASSERT_TRUE (spaceReachesTheHost()) << "the host does not hold the keys to begin with";
+        }
+
+        ~PluginWindow()
+        {
+            if (hostWindow.has_value())
+                hostWindow->getWindow().removeKeyListener (&hostKeys);
+        }
+
+        bool spaceReachesTheHost()
+        {
+            const auto before = hostKeys.spaces;
+            input.pressKey ("space");
+            return settleUntil ([&] { return hostKeys.spaces > before; }, 1000);
+        }
+
+        const ScopedPresetFolders folders;
+        RecordingFileDialog dialog;
+        std::optional<ScopedWindowManager> windowManager;
+        ScopedLocalProxy proxy;
+        std::optional<Vst3TestHost> host;
+        XTestInput input;
+        HostKeys hostKeys;
+        std::optional<HostWindow> hostWindow;
+        juce::Point<int> origin;
+    };
+
     class PresetNameTyping : public testing::TestWithParam<TypingCase> {};
 
     TEST_P (PresetNameTyping, TheTypedNameIsKeptByReturnOrAClickElsewhereAndDroppedByEscape)
     {
         const auto& typing = GetParam();
 
-        const ScopedPresetFolders folders;
-        ASSERT_TRUE (PresetFileWriter::write (folders.getFactoryFolder().getChildFile ("Undalor By Morvessa.preset"), { { "rate1", 100.0 } }));
-        RecordingFileDialog dialog;
-
-        std::optional<ScopedWindowManager> windowManager;
-
-        if (typing.withWindowManager)
-        {
-            windowManager.emplace();
-            ASSERT_TRUE (windowManager->isRunning()) << "openbox did not take the screen";
-        }
-
-        ScopedLocalProxy proxy;
-        Vst3TestHost host;
-        ASSERT_TRUE (host.isLoaded()) << host.getLoadError();
-
-        XTestInput input;
-        ASSERT_TRUE (input.isAvailable()) << "the X server offers no XTEST";
-
-        HostWindow hostWindow (host.getPlugin());
-        ASSERT_NE (hostWindow.editor, nullptr);
-
-        // The window manager may still be placing the window.
-        ASSERT_TRUE (settleUntil ([&] { return showsRedLetters (input.grab (presetLabelArea + hostWindow.editor->getScreenPosition())); }, 5000))
-            << "the preset label is not where the test looks";
-        settle (200);
-        const auto origin = hostWindow.editor->getScreenPosition();
+        PluginWindow window;
+        ASSERT_NO_FATAL_FAILURE (window.open (typing.withWindowManager));
+        auto& input = window.input;
+        const auto origin = window.origin;
         const auto labelArea = presetLabelArea + origin;
         const auto before = input.grab (labelArea);
         ASSERT_FALSE (showsAnOpenField (before));
@@ -140,8 +187,11 @@ namespace
         const auto after = input.grab (labelArea);
         EXPECT_NE (PictureTestSupport::samePicture (before, after), typing.keepsTypedName);
 
+        // The field had the keys only while it was open.
+        EXPECT_TRUE (window.spaceReachesTheHost()) << "the host did not get its keyboard back";
+
         input.click (origin + saveButtonCentre);
-        const auto offered = RecordingFileDialog::offeredName (dialog.waitForArguments (5000));
+        const auto offered = RecordingFileDialog::offeredName (window.dialog.waitForArguments (5000));
         EXPECT_EQ (offered, typing.keepsTypedName ? "Quartz7.preset" : "Undalor By Morvessa.preset");
     }
 
@@ -152,4 +202,30 @@ namespace
                                                TypingCase { false, Ending::returnKey, true },
                                                TypingCase { false, Ending::escapeKey, false },
                                                TypingCase { false, Ending::clickElsewhere, true }));
+}
+
+// A click on a knob, a button or the name opens no field: the host's shortcuts keep their keys.
+namespace
+{
+    class HostShortcuts : public testing::TestWithParam<bool> {};
+
+    TEST_P (HostShortcuts, AClickThatOpensNoFieldLeavesTheKeysWithTheHost)
+    {
+        PluginWindow window;
+        ASSERT_NO_FATAL_FAILURE (window.open (GetParam()));
+
+        const juce::Point<int> places[] { depthKnobCentre, bypassButtonCentre, nameFieldCentre, panelBackground };
+
+        for (auto place : places)
+        {
+            window.input.click (window.origin + place);
+            settle (200);
+            EXPECT_TRUE (window.spaceReachesTheHost()) << "after a click at " << place.toString();
+        }
+
+        EXPECT_FALSE (showsAnOpenField (window.input.grab (presetLabelArea + window.origin)));
+    }
+
+    INSTANTIATE_TEST_SUITE_P (PresetHost, HostShortcuts, testing::Bool(),
+                              [] (const testing::TestParamInfo<bool>& info) { return info.param ? "WithWindowManager" : "WithoutWindowManager"; });
 }

@@ -14,6 +14,9 @@ public:
 
     void close();
 
+    // The host's own top-level window, e.g. to watch the keys that reach the host.
+    juce::Component& getWindow() noexcept { return window; }
+
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 
 private:
