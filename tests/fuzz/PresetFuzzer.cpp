@@ -79,6 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
         if (manager.currentPreset != t.node)
             RestoreChecks::fail ("the loaded preset is not the current one");
+
+        // Told apart without the store's own test: a preset holds the plug-in's tree, never another.
+        if (! t.processor.parameters.state.hasType ("UndalorPreset"))
+            RestoreChecks::fail ("a tree of another type was loaded as a preset");
     }
     else
     {

@@ -220,10 +220,9 @@ namespace
         {
             window.input.click (window.origin + place);
             settle (200);
+            EXPECT_FALSE (showsAnOpenField (window.input.grab (presetLabelArea + window.origin))) << "after a click at " << place.toString();
             EXPECT_TRUE (window.spaceReachesTheHost()) << "after a click at " << place.toString();
         }
-
-        EXPECT_FALSE (showsAnOpenField (window.input.grab (presetLabelArea + window.origin)));
     }
 
     INSTANTIATE_TEST_SUITE_P (PresetHost, HostShortcuts, testing::Bool(),

@@ -40,6 +40,11 @@ namespace
 
 ScopedWindowManager::ScopedWindowManager()
 {
+    // A manager already on the screen would make this one give up at once, and its selection
+    // would pass for ours.
+    if (waitForManagerSelection (true, 0))
+        return;
+
     const auto folder = home.getFolder().getFullPathName().toStdString();
     const std::pair<const char*, std::string> ownFolders[] = {
         { "HOME", folder },
