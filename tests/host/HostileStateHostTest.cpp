@@ -1,3 +1,4 @@
+#include "tests/support/HostFiniteChecks.h"
 #include "tests/support/HostileStateStreams.h"
 #include "tests/support/TremoloTestSupport.h"
 #include "tests/support/Vst3TestHost.h"
@@ -12,19 +13,11 @@ using namespace TremoloTestSupport;
 
 namespace
 {
-    // The state a host restores, its parameters and a block of audio all come out finite.
+    // The state a host restores, its parameters and the audio all come out finite.
     testing::AssertionResult staysFinite (Vst3TestHost& host)
     {
-        for (const auto& child : Vst3TestHost::processorTreeFrom (host.getState()))
-            if (! std::isfinite ((double) child["value"]))
-                return testing::AssertionFailure() << "the saved " << child["id"].toString() << " is not finite";
-
-        auto buffer = makeSignal (2, 512, 0);
-        host.process (buffer);
-        const auto range = buffer.findMinMax (0, 0, 512).getUnionWith (buffer.findMinMax (1, 0, 512));
-        if (! std::isfinite (range.getStart()) || ! std::isfinite (range.getEnd()))
-            return testing::AssertionFailure() << "the audio is not finite";
-        return testing::AssertionSuccess();
+        const auto saved = HostFiniteChecks::everySavedValueIsFinite (Vst3TestHost::processorTreeFrom (host.getState()));
+        return saved ? HostFiniteChecks::processesFiniteAudio (host) : saved;
     }
 
     double savedRate1 (Vst3TestHost& host)

@@ -1,3 +1,4 @@
+#include "tests/support/HostFiniteChecks.h"
 #include "tests/support/HostileXmlTexts.h"
 #include "tests/support/OlderFormState.h"
 #include "tests/support/PresetFileWriter.h"
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <map>
 
+using namespace HostFiniteChecks;
 using namespace TremoloTestSupport;
 
 namespace
@@ -19,21 +21,6 @@ namespace
 
     // Far above what any of these takes; only a parse that hangs or goes quadratic misses it.
     constexpr auto doesNotHang = std::chrono::seconds (5);
-
-    // A few blocks of a signal through the plug-in: every sample comes out finite.
-    testing::AssertionResult processesFiniteAudio (Vst3TestHost& host)
-    {
-        for (int block = 0; block < 4; ++block)
-        {
-            auto buffer = makeSignal (2, 512, block * 512);
-            host.process (buffer);
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 512; ++i)
-                    if (! std::isfinite (buffer.getSample (c, i)))
-                        return testing::AssertionFailure() << "block " << block << ", channel " << c << ", sample " << i;
-        }
-        return testing::AssertionSuccess();
-    }
 
     std::map<juce::String, double> valuesOf (const juce::ValueTree& state)
     {
@@ -47,14 +34,6 @@ namespace
     juce::MemoryBlock bytes (std::initializer_list<unsigned char> list)
     {
         return juce::MemoryBlock (list.begin(), list.size());
-    }
-
-    testing::AssertionResult everySavedValueIsFinite (const juce::ValueTree& state)
-    {
-        for (const auto& child : state)
-            if (child.hasProperty ("value") && ! std::isfinite ((double) child["value"]))
-                return testing::AssertionFailure() << child["id"].toString() << " is " << child["value"].toString();
-        return testing::AssertionSuccess();
     }
 }
 
