@@ -217,16 +217,21 @@ void PresetManager::syncIndex()
     if (presetIndex.isValid())
         presetIndex.copyPropertiesAndChildrenFrom (fresh, nullptr);
 
-    auto factoryRoot = getCategoryRoot (factoryCategory);
-    auto defaultPreset = findDefaultPreset();
-
-    if (factoryRoot.isValid() && defaultPreset.isValid())
-    {
-        factoryRoot.removeChild (defaultPreset, nullptr);
-        factoryRoot.addChild (defaultPreset, 0, nullptr);
-    }
-
+    orderFolder (getCategoryRoot (factoryCategory));
     writeIndex();
+}
+
+void PresetManager::orderFolder (juce::ValueTree folder) const
+{
+    if (! folder.isValid())
+        return;
+
+    PresetComparator comparator;
+    folder.sort (comparator, nullptr, false);
+
+    if (folder == getCategoryRoot (factoryCategory))
+        if (const auto defaultPreset = findDefaultPreset(); defaultPreset.isValid())
+            folder.moveChild (folder.indexOf (defaultPreset), 0, nullptr);
 }
 
 juce::ValueTree PresetManager::buildIndexFromDisk() const

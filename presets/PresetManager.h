@@ -168,6 +168,10 @@ private:
     bool savesAsNewPreset() const;
     juce::File getFolderForNewPreset() const;
     void placePendingPreset (const juce::File& written);
+
+    // Sorts a folder node's children; the Factory root lists the default preset first. The
+    // rebuild and every insertion go through here, so the index reads the same either way.
+    void orderFolder (juce::ValueTree folder) const;
     void dropPendingPreset();
 
     // Where a directory lies among the category folders: the category and the names of the

@@ -1,6 +1,5 @@
 #include "presets/PresetManager.h"
 
-#include "presets/PresetComparator.h"
 #include "presets/PresetIndexIDs.h"
 
 namespace
@@ -101,13 +100,6 @@ namespace
         const auto a = first.toString();
         const auto b = second.toString();
         return juce::File::areFileNamesCaseSensitive() ? a == b : a.equalsIgnoreCase (b);
-    }
-
-    void appendSorted (juce::ValueTree& folder, const juce::ValueTree& child)
-    {
-        folder.appendChild (child, nullptr);
-        PresetComparator comparator;
-        folder.sort (comparator, nullptr, false);
     }
 }
 
@@ -221,7 +213,8 @@ juce::ValueTree PresetManager::getOrAddFolderNode (const PlaceInCategory& place)
         {
             child = juce::ValueTree (ids::presets);
             child.setProperty (ids::name, folderName, nullptr);
-            appendSorted (node, child);
+            node.appendChild (child, nullptr);
+            orderFolder (node);
         }
 
         node = child;
@@ -341,8 +334,15 @@ void PresetManager::placePendingPreset (const juce::File& written)
     if (isPlaceholder (currentPreset))
         currentPreset.getParent().removeChild (currentPreset, nullptr);
 
+    // The default preset's own file, written again, is still the default preset.
+    if (folder == getCategoryRoot (factoryCategory) && written.getFileName() == defaultPresetName + ids::presetExtension)
+        pendingPreset.setProperty (ids::name, written.getFileName(), nullptr);
+
     if (folder.isValid())
-        appendSorted (folder, pendingPreset);
+    {
+        folder.appendChild (pendingPreset, nullptr);
+        orderFolder (folder);
+    }
 
     dropPendingPreset();
 }

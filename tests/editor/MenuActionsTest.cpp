@@ -472,6 +472,7 @@ TEST_F (MenuActionsTest, SavingWritesWhereTheChooserPointedUnderTheNameTypedTher
         juce::StringArray folderNodes; // below the category root; empty for the root itself
         int category;                  // where it joins the index; none: it does not
         const char* shown;
+        bool replacesAFile = false;    // asks first, and is answered with OK
     };
 
     constexpr int factory = PresetManager::factoryCategory, artists = PresetManager::artistsCategory,
@@ -488,6 +489,10 @@ TEST_F (MenuActionsTest, SavingWritesWhereTheChooserPointedUnderTheNameTypedTher
         { folder.getChildFile ("Elsewhere/Warm Pad.preset"), folder.getChildFile ("Elsewhere/Warm Pad.preset"), {}, none, "Warm Pad" },
         { factoryFolder().getChildFile ("Keys/K4"), factoryFolder().getChildFile ("Keys/K4.preset"), { "Keys" }, factory, "K4" },
         { factoryFolder().getChildFile ("Shared.preset"), factoryFolder().getChildFile ("Shared.preset"), {}, factory, "Shared" },
+        // Sorts before the default preset, which still comes first; so does the default's own file.
+        { factoryFolder().getChildFile ("Aardvark.preset"), factoryFolder().getChildFile ("Aardvark.preset"), {}, factory, "Aardvark" },
+        { factoryFolder().getChildFile ("Undalor By Morvessa"), factoryFolder().getChildFile ("Undalor By Morvessa.preset"), {},
+          factory, "Undalor By Morvessa", true },
         { artistsFolder().getChildFile ("Guest/Take.preset"), artistsFolder().getChildFile ("Guest/Take.preset"), { "Guest" }, artists, "Take" },
         // A path that climbs lands where it leads, and makes no folder node of its dots.
         { juce::File (userFolder().getFullPathName() + "/Pads/../Sneaky.preset"), userFolder().getChildFile ("Sneaky.preset"),
@@ -503,6 +508,11 @@ TEST_F (MenuActionsTest, SavingWritesWhereTheChooserPointedUnderTheNameTypedTher
         const auto mineBefore = userFolder().getChildFile ("Mine.preset").loadFileAsString();
 
         menuBar->saveChosenFile (c.chosen);
+
+        ASSERT_EQ (recorder.boxes.size(), c.replacesAFile ? 1u : 0u);
+        if (c.replacesAFile)
+            recorder.boxes[0].callback->modalStateFinished (1);
+        recorder.boxes.clear();
 
         juce::MemoryBlock written, live;
         ASSERT_TRUE (c.written.loadFileAsData (written));
@@ -539,6 +549,42 @@ TEST_F (MenuActionsTest, SavingWritesWhereTheChooserPointedUnderTheNameTypedTher
             folderNodes.insert (0, parent.getProperty ("name").toString());
         }
         EXPECT_EQ (folderNodes, c.folderNodes);
+
+        const auto factoryRoot = store().getCategoryRoot (factory);
+        EXPECT_EQ (factoryRoot.getChild (0).getProperty ("name").toString(), "Undalor By Morvessa.preset") << "the default preset comes first";
+        EXPECT_EQ (factoryRoot.getChild (0), store().findDefaultPreset());
+
+        // The display gives every preset the number the menu gives it, and both read as a new
+        // instance's index, rebuilt from the folders, reads.
+        const auto menuTexts = [this]
+        {
+            juce::StringArray texts;
+            for (juce::PopupMenu::MenuItemIterator it (*menuBar->presetMenu, true); it.next();)
+                texts.add (it.getItem().text);
+            return ", " + texts.joinIntoString (", ") + ",";
+        };
+
+        const auto shown = [this]
+        {
+            return morvessa::formatPresetNumber (menuBar->presetLabel->number, menuBar->presetLabel->isFactory)
+                     + menuBar->presetLabel->text;
+        };
+
+        const auto inPlace = menuTexts();
+        EXPECT_TRUE (inPlace.contains (", " + shown() + ",")) << shown();
+
+        for (const auto& preset : factoryRoot)
+        {
+            if (! preset.hasType ("preset"))
+                continue;
+
+            menuBar->presetItemChosen (preset);
+            EXPECT_TRUE (inPlace.contains (", " + shown() + ",")) << shown() << " is not in the menu: " << inPlace;
+        }
+
+        store().loadIndex();
+        menuBar->updatePresetDisplay (false);
+        EXPECT_EQ (menuTexts(), inPlace);
     }
 
     EXPECT_TRUE (recorder.boxes.empty());
