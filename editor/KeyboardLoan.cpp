@@ -47,40 +47,45 @@ void KeyboardLoan::take (juce::Component& field)
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();
     const auto window = (::Window) peer->getNativeHandle();
 
-    if (! lent && display != nullptr)
+    if (! open && display != nullptr)
     {
         const auto focus = currentInputFocus (display);
 
-        if (! isInside (window, focus.window))
-        {
-            lender = focus.window;
-            lenderRevertMode = focus.revertMode;
-            borrower = window;
-            borrowerIgnoresKeys = (peer->getStyleFlags() & juce::ComponentPeer::windowIgnoresKeyPresses) != 0;
-            lent = true;
-        }
+        // A host or the window manager may have put the focus in our window already; the field
+        // then only takes the keys, and leaves the focus where it found it.
+        lent = ! isInside (window, focus.window);
+        lender = focus.window;
+        lenderRevertMode = focus.revertMode;
+        borrower = window;
+        borrowerIgnoresKeys = (peer->getStyleFlags() & juce::ComponentPeer::windowIgnoresKeyPresses) != 0;
+        open = true;
     }
 
+    // Takes the focus when it is elsewhere, and the keys in any case.
     peer->grabFocus();
 }
 
 void KeyboardLoan::giveBack()
 {
-    if (! lent)
+    if (! open)
         return;
 
-    lent = false;
+    open = false;
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();
 
+    // Focus that has moved on since (a click into the host) stays where the user put it.
     if (display == nullptr || ! isInside ((::Window) borrower, currentInputFocus (display).window))
         return;
 
     juce::XWindowSystemUtilities::ScopedXLock lock;
     auto* x11 = juce::X11Symbols::getInstance();
-    x11->xSetInputFocus (display, (::Window) lender, lenderRevertMode, CurrentTime);
 
-    // A window that ignores key presses lets keys typed over it go on to the lender at once, not
-    // only once JUCE has read its focus-out (JUCE selects them again when it next takes the focus).
+    if (lent)
+        x11->xSetInputFocus (display, (::Window) lender, lenderRevertMode, CurrentTime);
+
+    // A window that ignores key presses gives up the keys it took for the field, so that keys typed
+    // over it go on to the host at once, lent focus or not (JUCE selects them again when it next
+    // takes the focus).
     XWindowAttributes attributes;
 
     if (borrowerIgnoresKeys && x11->xGetWindowAttributes (display, (::Window) borrower, &attributes))

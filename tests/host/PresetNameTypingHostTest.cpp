@@ -10,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <optional>
 #include <ostream>
+#include <thread>
+#include <vector>
 
 // A user names the preset in the plug-in's window: a double-click on the name, typed keys, then
 // Return, Escape or a click elsewhere, all made by the X server, with and without a window
@@ -103,6 +107,11 @@ namespace
     class PluginWindow
     {
     public:
+        explicit PluginWindow (RecordingFileDialog::Answer dialogAnswer = RecordingFileDialog::Answer::cancelAtOnce)
+            : dialog (dialogAnswer)
+        {
+        }
+
         void open (bool withWindowManager)
         {
             ASSERT_TRUE (PresetFileWriter::write (folders.getFactoryFolder().getChildFile ("Undalor By Morvessa.preset"), { { "rate1", 100.0 } }));
@@ -227,4 +236,137 @@ namespace
 
     INSTANTIATE_TEST_SUITE_P (PresetHost, HostShortcuts, testing::Bool(),
                               [] (const testing::TestParamInfo<bool>& info) { return info.param ? "WithWindowManager" : "WithoutWindowManager"; });
+}
+
+// A user's work between renames on a busy desktop, round after round: each name typed is the one
+// Save offers, whatever order the focus and crossing events of the dialog, the menus and the clicks
+// arrive in. Every core is kept busy, and the pauses a user makes vary from round to round.
+namespace
+{
+    const juce::Point<int> presetMenuButtonCentre { 366, 24 };
+
+    class BusyThreads
+    {
+    public:
+        explicit BusyThreads (unsigned int count)
+        {
+            for (unsigned int i = 0; i < count; ++i)
+                threads.emplace_back ([this]
+                {
+                    volatile unsigned long spin = 0;
+
+                    while (! stop.load (std::memory_order_relaxed))
+                        spin = spin + 1;
+                });
+        }
+
+        ~BusyThreads()
+        {
+            stop = true;
+
+            for (auto& t : threads)
+                t.join();
+        }
+
+    private:
+        std::atomic<bool> stop { false };
+        std::vector<std::thread> threads;
+    };
+
+    // The centre of a row of a menu window that shows the given number of equal rows.
+    juce::Point<int> rowCentre (juce::Rectangle<int> menu, int row, int rows)
+    {
+        return { menu.getCentreX(), menu.getY() + (2 * row + 1) * menu.getHeight() / (2 * rows) };
+    }
+
+    // UNDALOR_TYPING_ROUNDS sets how many; a short run by default, to keep ctest quick.
+    int roundsToRun()
+    {
+        const auto* text = std::getenv ("UNDALOR_TYPING_ROUNDS");
+        return text != nullptr ? juce::jmax (1, juce::String (text).getIntValue()) : 6;
+    }
+
+    TEST (PresetNameRounds, EveryNameTypedIsTheOneSaveOffersOnABusyDesktop)
+    {
+        PluginWindow window (RecordingFileDialog::Answer::cancelOnEscape);
+        const auto factory = window.folders.getFactoryFolder();
+
+        for (const auto* name : { "Alpha.preset", "Beta.preset", "Keys/K1.preset", "Keys/K2.preset" })
+            ASSERT_TRUE (PresetFileWriter::write (factory.getChildFile (name), { { "depth1", 0.5 } }));
+
+        ASSERT_NO_FATAL_FAILURE (window.open (true));
+        auto& input = window.input;
+        const auto origin = window.origin;
+        const auto labelArea = presetLabelArea + origin;
+        const BusyThreads busy (2 * juce::jmax (1u, std::thread::hardware_concurrency()));
+
+        juce::Random random (25);
+        const auto pause = [&] (int from, int to) { settle (from + random.nextInt (to - from + 1)); };
+        const auto menusOpen = [&] (size_t count) { return settleUntil ([&] { return input.getUnmanagedWindows().size() >= count; }, 3000); };
+        const auto rounds = roundsToRun();
+        juce::StringArray failures;
+
+        for (int round = 0; round < rounds; ++round)
+        {
+            SCOPED_TRACE ("round " + juce::String (round));
+            const auto name = "Qa" + juce::String (round);
+
+            // A name typed into the display, ended with Return.
+            input.click (origin + nameFieldCentre);
+            pause (30, 250);
+            input.click (origin + nameFieldCentre);
+            ASSERT_TRUE (settleUntil ([&] { return showsAnOpenField (input.grab (labelArea)); }, 3000)) << "no edit field opened";
+            pause (0, 150);
+            input.type (name);
+            settle (100);
+            input.pressKey ("Return");
+
+            if (! settleUntil ([&] { return ! showsAnOpenField (input.grab (labelArea)); }, 2000))
+            {
+                failures.add ("round " + juce::String (round) + ": the open field took no keys");
+                input.click (origin + panelBackground);
+                ASSERT_TRUE (settleUntil ([&] { return ! showsAnOpenField (input.grab (labelArea)); }, 2000));
+            }
+
+            EXPECT_TRUE (window.spaceReachesTheHost()) << "the host did not get its keyboard back";
+
+            // Save, and the dialog cancelled with Escape once the window manager has focused it.
+            input.click (origin + saveButtonCentre);
+            const auto arguments = window.dialog.waitForArguments (10000);
+
+            if (const auto offered = RecordingFileDialog::offeredName (arguments); offered != name + ".preset")
+                failures.add ("round " + juce::String (round) + ": Save offered \"" + offered + "\"");
+
+            ASSERT_TRUE (settleUntil ([&] { return input.getFocusedWindowTitle() == "Save preset file"; }, 10000))
+                << "the window manager did not focus the dialog";
+            input.pressKey ("Escape");
+            ASSERT_TRUE (window.dialog.waitUntilClosed (10000)) << "the dialog took no Escape";
+
+            // The preset menu: over Factory, past the sub-folder's own menu, to Alpha or Beta.
+            const auto labelBefore = input.grab (labelArea);
+            input.click (origin + presetMenuButtonCentre);
+            ASSERT_TRUE (menusOpen (1)) << "no preset menu";
+            input.moveTo (rowCentre (input.getUnmanagedWindows().back(), 0, 3));
+            ASSERT_TRUE (menusOpen (2)) << "no Factory menu";
+            const auto factoryMenu = input.getUnmanagedWindows().back();
+            input.moveTo (rowCentre (factoryMenu, 0, 4));
+            ASSERT_TRUE (menusOpen (3)) << "no menu of the sub-folder";
+            const auto chosen = rowCentre (factoryMenu, 2 + round % 2, 4);
+            input.moveTo (chosen);
+            pause (150, 300);
+            input.click (chosen);
+            ASSERT_TRUE (settleUntil ([&] { return input.getUnmanagedWindows().empty(); }, 3000)) << "the menu stayed open";
+            EXPECT_TRUE (settleUntil ([&] { return ! PictureTestSupport::samePicture (labelBefore, input.grab (labelArea)); }, 2000))
+                << "the display does not show the preset chosen";
+
+            // A knob turned, which leaves the keys with the host.
+            pause (0, 200);
+            input.drag (origin + depthKnobCentre, origin + depthKnobCentre - juce::Point<int> (0, 20 + 10 * (round % 3)));
+            pause (0, 200);
+            EXPECT_TRUE (window.spaceReachesTheHost()) << "a turned knob kept the host's keys";
+        }
+
+        EXPECT_TRUE (failures.isEmpty()) << failures.size() << " of " << rounds << " rounds failed:\n"
+                                         << failures.joinIntoString ("\n");
+    }
 }

@@ -4,13 +4,39 @@
 
 #include <cstdlib>
 
-RecordingFileDialog::RecordingFileDialog()
+namespace
 {
-    const auto record = folder.getChildFile ("arguments.txt");
+    // Runs the message loop until the file exists, then takes it away; false when it did not
+    // appear within the time.
+    bool waitForFile (const juce::File& file, int timeoutMilliseconds, juce::String* content = nullptr)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
+
+        while (! file.existsAsFile() && juce::Time::getMillisecondCounter() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+        if (! file.existsAsFile())
+            return false;
+
+        if (content != nullptr)
+            *content = file.loadFileAsString();
+
+        file.deleteFile();
+        return true;
+    }
+}
+
+RecordingFileDialog::RecordingFileDialog (Answer answer)
+{
+    const auto record = folder.getChildFile ("arguments.txt").getFullPathName();
+    const auto closed = folder.getChildFile ("closed").getFullPathName();
+    const juce::String window = answer == Answer::cancelOnEscape ? "'" UNDALOR_STAND_IN_DIALOG_WINDOW "' \"$@\"\n" : "";
     const auto program = folder.getChildFile ("zenity");
     program.replaceWithText ("#!/bin/sh\n"
-                             "printf '%s\\n' \"$@\" > '" + record.getFullPathName() + ".part'\n"
-                             "mv '" + record.getFullPathName() + ".part' '" + record.getFullPathName() + "'\n"
+                             "printf '%s\\n' \"$@\" > '" + record + ".part'\n"
+                             "mv '" + record + ".part' '" + record + "'\n"
+                             + window
+                             + "touch '" + closed + "'\n"
                              "exit 1\n",
                              false, false, "\n");
     program.setExecutePermission (true);
@@ -32,16 +58,19 @@ RecordingFileDialog::~RecordingFileDialog()
 
 juce::StringArray RecordingFileDialog::waitForArguments (int timeoutMilliseconds)
 {
-    const auto record = folder.getChildFile ("arguments.txt");
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
-
-    while (! record.existsAsFile() && juce::Time::getMillisecondCounter() < deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-
+    juce::String text;
     juce::StringArray lines;
-    lines.addLines (record.loadFileAsString());
+
+    if (waitForFile (folder.getChildFile ("arguments.txt"), timeoutMilliseconds, &text))
+        lines.addLines (text);
+
     lines.removeEmptyStrings();
     return lines;
+}
+
+bool RecordingFileDialog::waitUntilClosed (int timeoutMilliseconds)
+{
+    return waitForFile (folder.getChildFile ("closed"), timeoutMilliseconds);
 }
 
 juce::String RecordingFileDialog::offeredName (const juce::StringArray& arguments)

@@ -9,17 +9,27 @@
 // dialog the user cancelled. So a test sees what a chooser offers (its --filename) without a
 // dialog on the screen. PATH comes back when it goes.
 //
+// With a window, the stand-in shows one as the real dialog does, which the window manager frames
+// and focuses, and is cancelled only when Escape is typed into it: the focus then moves as it
+// does around a real dialog.
+//
 // JUCE looks for the dialog program once per loaded copy of itself: create this before the first
 // chooser of the module under test opens.
 class RecordingFileDialog
 {
 public:
-    RecordingFileDialog();
+    enum class Answer { cancelAtOnce, cancelOnEscape };
+
+    explicit RecordingFileDialog (Answer answer = Answer::cancelAtOnce);
     ~RecordingFileDialog();
 
-    // The arguments of the dialog's first start, one per line; empty when it did not start within
-    // the time. Runs the calling thread's message loop while it waits.
+    // The arguments of the dialog's last start, one per line, or empty when it did not start
+    // within the time; each start is handed over once. Runs the calling thread's message loop
+    // while it waits.
     juce::StringArray waitForArguments (int timeoutMilliseconds);
+
+    // Whether the dialog started last has closed within the time. Runs the message loop.
+    bool waitUntilClosed (int timeoutMilliseconds);
 
     // The name the dialog offers in its name field (its --filename), or empty.
     static juce::String offeredName (const juce::StringArray& arguments);

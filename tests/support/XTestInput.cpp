@@ -43,6 +43,109 @@ void XTestInput::click (juce::Point<int> screenPosition)
     XSync (d, False);
 }
 
+void XTestInput::moveTo (juce::Point<int> screenPosition)
+{
+    auto* d = asDisplay (display);
+    XTestFakeMotionEvent (d, -1, screenPosition.x, screenPosition.y, CurrentTime);
+    XSync (d, False);
+}
+
+void XTestInput::drag (juce::Point<int> from, juce::Point<int> to)
+{
+    auto* d = asDisplay (display);
+    constexpr int steps = 8;
+    XTestFakeMotionEvent (d, -1, from.x, from.y, CurrentTime);
+    XTestFakeButtonEvent (d, Button1, True, CurrentTime);
+
+    for (int i = 1; i <= steps; ++i)
+    {
+        const auto p = from + (to - from) * i / steps;
+        XTestFakeMotionEvent (d, -1, p.x, p.y, 15);
+    }
+
+    XTestFakeButtonEvent (d, Button1, False, 30);
+    XSync (d, False);
+}
+
+unsigned long XTestInput::getWindowAt (juce::Point<int> screenPosition)
+{
+    auto* d = asDisplay (display);
+    const auto root = DefaultRootWindow (d);
+    ::Window window = root, child = None;
+    int x = 0, y = 0;
+
+    while (XTranslateCoordinates (d, root, window, screenPosition.x, screenPosition.y, &x, &y, &child) != 0 && child != None)
+        window = child;
+
+    return window;
+}
+
+void XTestInput::setInputFocus (unsigned long window)
+{
+    auto* d = asDisplay (display);
+    XSetInputFocus (d, (::Window) window, RevertToParent, CurrentTime);
+    XSync (d, False);
+}
+
+juce::String XTestInput::getFocusedWindowTitle()
+{
+    auto* d = asDisplay (display);
+    ::Window window = None;
+    int revertTo = 0;
+    XGetInputFocus (d, &window, &revertTo);
+
+    while (window != None && window != PointerRoot && window != DefaultRootWindow (d))
+    {
+        char* name = nullptr;
+
+        if (XFetchName (d, window, &name) != 0 && name != nullptr)
+        {
+            const auto title = juce::String (juce::CharPointer_UTF8 (name));
+            XFree (name);
+            return title;
+        }
+
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+
+        if (XQueryTree (d, window, &root, &parent, &children, &count) == 0)
+            break;
+
+        if (children != nullptr)
+            XFree (children);
+
+        window = parent;
+    }
+
+    return {};
+}
+
+std::vector<juce::Rectangle<int>> XTestInput::getUnmanagedWindows()
+{
+    auto* d = asDisplay (display);
+    std::vector<juce::Rectangle<int>> areas;
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+
+    if (XQueryTree (d, DefaultRootWindow (d), &root, &parent, &children, &count) == 0)
+        return areas;
+
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        XWindowAttributes attributes;
+
+        if (XGetWindowAttributes (d, children[i], &attributes) != 0
+            && attributes.override_redirect && attributes.map_state == IsViewable
+            && attributes.x + attributes.width > 0 && attributes.y + attributes.height > 0)
+            areas.emplace_back (attributes.x, attributes.y, attributes.width, attributes.height);
+    }
+
+    if (children != nullptr)
+        XFree (children);
+
+    return areas;
+}
+
 void XTestInput::type (const juce::String& text)
 {
     auto* d = asDisplay (display);
