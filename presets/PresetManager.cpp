@@ -217,19 +217,21 @@ void PresetManager::syncIndex()
     if (presetIndex.isValid())
         presetIndex.copyPropertiesAndChildrenFrom (fresh, nullptr);
 
-    orderFolder (getCategoryRoot (factoryCategory));
+    // The scan has sorted every folder already.
+    putDefaultPresetFirst (getCategoryRoot (factoryCategory));
     writeIndex();
 }
 
 void PresetManager::orderFolder (juce::ValueTree folder) const
 {
-    if (! folder.isValid())
-        return;
-
     PresetComparator comparator;
     folder.sort (comparator, nullptr, false);
+    putDefaultPresetFirst (folder);
+}
 
-    if (folder == getCategoryRoot (factoryCategory))
+void PresetManager::putDefaultPresetFirst (juce::ValueTree folder) const
+{
+    if (folder.isValid() && folder == getCategoryRoot (factoryCategory))
         if (const auto defaultPreset = findDefaultPreset(); defaultPreset.isValid())
             folder.moveChild (folder.indexOf (defaultPreset), 0, nullptr);
 }

@@ -170,8 +170,10 @@ private:
     void placePendingPreset (const juce::File& written);
 
     // Sorts a folder node's children; the Factory root lists the default preset first. The
-    // rebuild and every insertion go through here, so the index reads the same either way.
+    // rebuild (whose scan sorts every folder) and every insertion put the default preset first
+    // through the same call, so the index reads the same either way.
     void orderFolder (juce::ValueTree folder) const;
+    void putDefaultPresetFirst (juce::ValueTree folder) const;
     void dropPendingPreset();
 
     // Where a directory lies among the category folders: the category and the names of the

@@ -67,19 +67,6 @@ void XTestInput::drag (juce::Point<int> from, juce::Point<int> to)
     XSync (d, False);
 }
 
-unsigned long XTestInput::getWindowAt (juce::Point<int> screenPosition)
-{
-    auto* d = asDisplay (display);
-    const auto root = DefaultRootWindow (d);
-    ::Window window = root, child = None;
-    int x = 0, y = 0;
-
-    while (XTranslateCoordinates (d, root, window, screenPosition.x, screenPosition.y, &x, &y, &child) != 0 && child != None)
-        window = child;
-
-    return window;
-}
-
 void XTestInput::setInputFocus (unsigned long window)
 {
     auto* d = asDisplay (display);

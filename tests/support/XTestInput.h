@@ -25,9 +25,6 @@ public:
     // The left button pressed at one point, moved in small steps to another and released there.
     void drag (juce::Point<int> from, juce::Point<int> to);
 
-    // The innermost window at a point of the screen.
-    unsigned long getWindowAt (juce::Point<int> screenPosition);
-
     // Hands the X input focus to a window, as another client (a host, a window manager) does.
     void setInputFocus (unsigned long window);
 
