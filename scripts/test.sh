@@ -7,7 +7,7 @@
 # UndefinedBehaviorSanitizer (no benchmarks) in a second folder and runs ctest there too. That
 # build uses clang, whose libFuzzer the fuzz targets need; ctest runs each of them for a minute.
 # --tsan builds the plug-in and the VST3 host tests with ThreadSanitizer in a third folder and
-# runs the stress test of the bundle there; any report fails it.
+# runs the stress test of the bundle there, on two cores; any report fails it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -37,11 +37,28 @@ if $sanitizers; then
     ctest --test-dir "$sanitizer_dir" --output-on-failure --timeout 1800 "$@"
 fi
 
+# The first two CPUs this process may run on (one if it may use only one), e.g. "0,1".
+first_two_cpus() {
+    local allowed part cpu cpus=()
+    allowed=$(awk '/^Cpus_allowed_list:/ { print $2 }' /proc/self/status)
+    IFS=, read -ra parts <<< "$allowed"
+    for part in "${parts[@]}"; do
+        for ((cpu = ${part%-*}; cpu <= ${part#*-} && ${#cpus[@]} < 2; ++cpu)); do
+            cpus+=("$cpu")
+        done
+    done
+    local IFS=,
+    echo "${cpus[*]}"
+}
+
 if $tsan; then
     tsan_dir="${UNDALOR_TSAN_BUILD_DIR:-build-tsan}"
     cmake -S . -B "$tsan_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DUNDALOR_SANITIZERS=thread -DUNDALOR_BUILD_BENCHMARKS=OFF
     cmake --build "$tsan_dir" --parallel "$(nproc)" --target UndalorRack_VST3 vst3_host_tests
+    # The stress test runs on two cores whatever the machine has: threads that share few cores
+    # preempt one another at many more points, and races a larger machine hides show up.
     TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/tests/host/tsan-suppressions.txt" UNDALOR_STRESS_SECONDS=25 \
-        xvfb-run -a -s "-screen 0 1920x1080x24" "$tsan_dir/tests/vst3_host_tests" --gtest_filter='StressHost.*'
+        xvfb-run -a -s "-screen 0 1920x1080x24" taskset -c "$(first_two_cpus)" \
+        "$tsan_dir/tests/vst3_host_tests" --gtest_filter='StressHost.*'
 fi
