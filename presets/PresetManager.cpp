@@ -131,12 +131,7 @@ namespace
                 deferredLinks.emplace_back (node, juce::File (path));
 
             for (const auto& path : presetPaths)
-            {
-                juce::ValueTree preset (ids::preset);
-                preset.setProperty (ids::name, juce::File (path).getFileName(), nullptr);
-                preset.setProperty (ids::path, path, nullptr);
-                node.appendChild (preset, nullptr);
-            }
+                node.appendChild (PresetManager::makePresetNode (juce::File (path)), nullptr);
 
             sortChildren (node);
             return node;
@@ -283,6 +278,14 @@ juce::ValueTree PresetManager::getCategoryRoot (int category) const
         return {};
 
     return presetIndex.getChildWithName (*categoryTypes[category]).getChild (0);
+}
+
+juce::ValueTree PresetManager::makePresetNode (const juce::File& file)
+{
+    juce::ValueTree preset (ids::preset);
+    preset.setProperty (ids::name, file.getFileName(), nullptr);
+    preset.setProperty (ids::path, file.getFullPathName(), nullptr);
+    return preset;
 }
 
 juce::ValueTree PresetManager::findDefaultPreset() const

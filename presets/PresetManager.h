@@ -60,6 +60,10 @@ public:
     juce::String getPresetName (const juce::ValueTree& node) const;
     static juce::ValueTree findPresetByPath (const juce::ValueTree& folder, const juce::String& path);
 
+    // The node that stands for a preset file found on disk or loaded from outside the index: named
+    // by the file's name, extension included.
+    static juce::ValueTree makePresetNode (const juce::File& file);
+
     // The index's preset whose file is the given one, or an invalid tree.
     juce::ValueTree findPresetForFile (const juce::File& file) const;
 

@@ -78,9 +78,7 @@ void PresetManager::followLiveState()
         && currentPreset[ids::path].toString() == file.getFullPathName())
         return;
 
-    currentPreset = juce::ValueTree (ids::preset);
-    currentPreset.setProperty (ids::name, file.getFileName(), nullptr);
-    currentPreset.setProperty (ids::path, file.getFullPathName(), nullptr);
+    currentPreset = makePresetNode (file);
 }
 
 juce::ValueTree PresetManager::getLiveStateTree()
