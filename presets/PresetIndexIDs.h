@@ -2,7 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
-// Node types and property names of the preset index and of "files.xml".
+// Node types and property names of the preset index and of "files.xml", and how a preset node's
+// name becomes its file's.
 namespace PresetIndexIDs
 {
     inline const juce::Identifier files { "Files" };
@@ -19,4 +20,11 @@ namespace PresetIndexIDs
     inline const juce::String indexFileName { "files.xml" };
     inline const juce::String presetExtension { ".preset" };
     inline const juce::String placeholderName { "Unnamed.preset" };
+
+    // A preset's file name or path from a name that may lack the extension (a newly saved node's
+    // does): appended, never put in place of the text after a dot, so "Pad 2.1" is not "Pad 2".
+    inline juce::String withPresetExtension (const juce::String& name)
+    {
+        return name.endsWithIgnoreCase (presetExtension) ? name : name + presetExtension;
+    }
 }

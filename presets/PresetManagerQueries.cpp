@@ -22,10 +22,9 @@ namespace
         return name.containsOnly (".") ? juce::String() : name;
     }
 
-    // Appended, never put in place of the text after a dot: "Pad 2.1" is not "Pad 2".
     juce::File withPresetExtension (const juce::File& file)
     {
-        return file.hasFileExtension ("preset") ? file : juce::File (file.getFullPathName() + ids::presetExtension);
+        return juce::File (ids::withPresetExtension (file.getFullPathName()));
     }
 }
 

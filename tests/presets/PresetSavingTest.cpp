@@ -149,6 +149,38 @@ namespace
         }
     }
 
+    // A saved preset takes the place among its neighbours that a rebuild of the index gives it, so
+    // its number does not change when the next instance scans the folders. (The saved node is
+    // named without the extension, the scanned one with it.)
+    TEST_F (PresetSaving, APresetSavedSitsWhereTheRebuildPutsIt)
+    {
+        for (const char* neighbour : { "Pad-2.preset", "Pad!.preset", "Pad2.preset", "Pad 2.preset", "Pada.preset" })
+        {
+            SCOPED_TRACE (neighbour);
+            root.getFolder().deleteRecursively();
+            ASSERT_TRUE (writePreset (userFolder.getChildFile ("Mine.preset")));
+            ASSERT_TRUE (writePreset (userFolder.getChildFile (neighbour)));
+
+            const auto manager = makeManager();
+            const auto shownInOrder = [&manager]
+            {
+                juce::StringArray names;
+                for (const auto& child : manager->getCategoryRoot (2))
+                    names.add (manager->getPresetName (child));
+                return names.joinIntoString ("|");
+            };
+
+            manager->selectInitialPreset();
+            manager->prepareNewPreset ("Pad", userFolder);
+            ASSERT_TRUE (manager->savePreset());
+            const auto inPlace = shownInOrder();
+            EXPECT_TRUE (inPlace.startsWith ("Mine|")) << inPlace;
+
+            manager->loadIndex();
+            EXPECT_EQ (inPlace, shownInOrder());
+        }
+    }
+
     // A typed name that is the current preset's own overwrites it in place only in the User
     // folder: a Factory or Artists preset is never retargeted, the save makes a User preset.
     TEST_F (PresetSaving, TheCurrentPresetsOwnNameOverwritesItOnlyInTheUserFolder)
@@ -285,7 +317,10 @@ namespace
             manager->prepareNewPreset ("Pad");
             EXPECT_TRUE (manager->savePreset());
 
-            EXPECT_EQ (childNames (manager->getCategoryRoot (2)), names ({ "Other.preset", "Pad", "pad.preset" }));
+            // "Pad" sorts as the file it names, equal to "pad.preset" but for letter case: the two
+            // come after "Other" in either order, as a rebuild leaves them.
+            EXPECT_EQ (childNames (manager->getCategoryRoot (2))[0], "Other.preset");
+            EXPECT_EQ (sorted (childNames (manager->getCategoryRoot (2))), names ({ "Other.preset", "Pad", "pad.preset" }));
             EXPECT_EQ (contentOf (lowerCase), lowerCaseBytes);
             EXPECT_EQ (contentOf (userFolder.getChildFile ("Pad.preset")), liveState());
 
